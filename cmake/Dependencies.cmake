@@ -1,0 +1,16 @@
+# Every external library the game uses, as imported targets.
+find_package(PkgConfig REQUIRED)
+find_package(OpenGL REQUIRED COMPONENTS OpenGL)
+find_package(PNG 1.6 REQUIRED)
+find_package(ZLIB REQUIRED)
+find_package(Threads REQUIRED)
+pkg_check_modules(SDL REQUIRED IMPORTED_TARGET sdl)
+pkg_check_modules(FTGL REQUIRED IMPORTED_TARGET ftgl)
+pkg_check_modules(BULLET REQUIRED IMPORTED_TARGET bullet)
+
+if(VORTELIA_TESTS)
+    find_package(GTest REQUIRED)
+endif()
+if(VORTELIA_BENCH)
+    find_package(benchmark REQUIRED)
+endif()

@@ -1,0 +1,158 @@
+#include "core/utf8stream.h"
+
+#include <cstdint>
+#include <string>
+
+namespace {
+
+int digitValue(char c, int base)
+{
+    int v;
+    if (c >= '0' && c <= '9')
+        v = c - '0';
+    else if (c >= 'a' && c <= 'z')
+        v = c - 'a' + 10;
+    else if (c >= 'A' && c <= 'Z')
+        v = c - 'A' + 10;
+    else
+        return -1;
+    return v < base ? v : -1;
+}
+
+// What strtoul gives for a 32-bit unsigned long: leading digits only,
+// saturating at 0xFFFFFFFF. Our own loop, so a 64-bit long cannot change it.
+std::uint32_t parseNumber(const std::string& text, int base)
+{
+    std::uint64_t value = 0;
+    bool overflow = false;
+    for (char c : text) {
+        const int d = digitValue(c, base);
+        if (d < 0)
+            break;
+        value = value * base + d;
+        if (value > 0xFFFFFFFFu) {
+            overflow = true;
+            value = 0xFFFFFFFFu;
+        }
+    }
+    return overflow ? 0xFFFFFFFFu : static_cast<std::uint32_t>(value);
+}
+
+} // namespace
+
+utf8stream::utf8stream(std::istream& input) : in(input) {}
+
+int utf8stream::readByte()
+{
+    const int b = in.get();
+    return b == std::char_traits<char>::eof() ? -1 : b;
+}
+
+wchar_t utf8stream::get()
+{
+    if (putBack != 0) {
+        const wchar_t c = putBack;
+        putBack = 0;
+        return c;
+    }
+    return getUTF32();
+}
+
+wchar_t utf8stream::peek()
+{
+    const wchar_t c = get();
+    putback(c);
+    return c;
+}
+
+void utf8stream::putback(wchar_t c)
+{
+    putBack = c;
+}
+
+bool utf8stream::good() const
+{
+    return in.good();
+}
+
+bool utf8stream::eof() const
+{
+    return in.eof();
+}
+
+wchar_t utf8stream::getUTF32()
+{
+    const int b = readByte();
+    if (decodeEntities && b == '&')
+        return readEntity();
+    if (b < 0)
+        return 0;
+    if (b < 0x80)
+        return b;
+    if (b <= 0xDF) {
+        const int b1 = readByte();
+        return ((b & 0x1F) << 6) | (b1 & 0x3F);
+    }
+    if (b <= 0xEF) {
+        const int b1 = readByte();
+        const int b2 = readByte();
+        return ((b & 0x0F) << 12) | ((b1 & 0x3F) << 6) | (b2 & 0x3F);
+    }
+    if (b <= 0xF7) {
+        const int b1 = readByte();
+        const int b2 = readByte();
+        const int b3 = readByte();
+        return ((b & 0x07) << 18) | ((b1 & 0x3F) << 12) | ((b2 & 0x3F) << 6) | (b3 & 0x3F);
+    }
+    return 0;
+}
+
+wchar_t utf8stream::readEntity()
+{
+    int b = readByte();
+    if (b == '#')
+        b = readByte();
+
+    std::string text;
+    int base = 0; // 0 marks a named reference
+    if (b == 'x') {
+        base = 16;
+    } else {
+        if (b >= '0' && b <= '9')
+            base = 10;
+        if (b >= 0)
+            text += static_cast<char>(b);
+    }
+    // The first byte counts even when it is ';': "&;x;" reads up to the second ';'.
+    if (b >= 0) {
+        for (int c = readByte(); c >= 0 && c != ';'; c = readByte())
+            text += static_cast<char>(c);
+    }
+
+    if (base != 0)
+        return static_cast<wchar_t>(parseNumber(text, base));
+    if (text == "lt")
+        return '<';
+    if (text == "gt")
+        return '>';
+    if (text == "amp")
+        return '&';
+    if (text == "quot")
+        return '"';
+    return 0;
+}
+
+unsigned short utf8stream::getUTF16()
+{
+    if (pendingLow != 0) {
+        const unsigned short low = static_cast<unsigned short>(pendingLow);
+        pendingLow = 0;
+        return low;
+    }
+    const unsigned int c = static_cast<unsigned int>(getUTF32());
+    if (c > 0xFFFF) {
+        pendingLow = 0xDC00 + ((c - 0x10000) & 0x3FF);
+        return static_cast<unsigned short>(0xD800 + ((c - 0x10000) >> 10));
+    }
+    return static_cast<unsigned short>(c);
+}
