@@ -1,0 +1,445 @@
+#include "xml/Parser.h"
+
+#include <cstdint>
+#include <iostream>
+#include <string_view>
+#include <stdexcept>
+
+namespace XML {
+
+namespace {
+
+// The C locale's classes, on code points of any size: nothing above 0x7F
+// (or negative) is a letter, digit or space.
+inline bool isSpace(wchar_t c)
+{
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+inline bool isLetter(wchar_t c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+inline bool isDigit(wchar_t c)
+{
+    return c >= '0' && c <= '9';
+}
+
+inline bool isNameStart(wchar_t c)
+{
+    return isLetter(c) || c == '_' || c == ':';
+}
+
+inline bool isNameChar(wchar_t c)
+{
+    return isLetter(c) || isDigit(c) || c == '-' || c == '.' || c == '_' || c == ':';
+}
+
+inline bool isIdChar(wchar_t c)
+{
+    return isLetter(c) || isDigit(c) || c == '-' || c == '.' || c == '_';
+}
+
+const char* const idMessage =
+    "XML ID has to be NCName (ascii letter or _ , possibly followed by letter, _ or number)";
+
+} // namespace
+
+Parser::Parser(std::istream& in) : utf8stream(in), input(in), buffer(in.rdbuf()) {}
+
+inline int Parser::readByte()
+{
+    if (atEnd())
+        return -1;
+    const int b = buffer ? buffer->sbumpc() : std::char_traits<char>::eof();
+    if (b == std::char_traits<char>::eof()) {
+        input.setstate(std::ios_base::eofbit | std::ios_base::failbit);
+        return -1;
+    }
+    return b;
+}
+
+// 0 at the end of input, a sequence cut off by it included.
+inline wchar_t Parser::next()
+{
+    if (pending != 0) {
+        const wchar_t c = pending;
+        pending = 0;
+        return c;
+    }
+    const int b = readByte();
+    if (b < 0x80)
+        return b < 0 ? 0 : b;
+    wchar_t c;
+    if (b <= 0xDF) {
+        const int b1 = readByte();
+        c = ((b & 0x1F) << 6) | (b1 & 0x3F);
+    } else if (b <= 0xEF) {
+        const int b1 = readByte();
+        const int b2 = readByte();
+        c = ((b & 0x0F) << 12) | ((b1 & 0x3F) << 6) | (b2 & 0x3F);
+    } else if (b <= 0xF7) {
+        const int b1 = readByte();
+        const int b2 = readByte();
+        const int b3 = readByte();
+        c = ((b & 0x07) << 18) | ((b1 & 0x3F) << 12) | ((b2 & 0x3F) << 6) | (b3 & 0x3F);
+    } else {
+        return 0;
+    }
+    return atEnd() ? 0 : c;
+}
+
+int Parser::GetNextNode()
+{
+    if (atEnd())
+        return NodeEndOfInput;
+
+    wchar_t c = next();
+    while (isSpace(c))
+        c = next();
+
+    if (state == 1) {
+        if (c == '/') {
+            if (next() != '>') {
+                std::cout << "Should have > after / to end empty element" << std::endl;
+                return NodeError;
+            }
+            if (!openElements.empty())
+                openElements.pop_back();
+            name = currentElement;
+            state = 0;
+            return NodeEndElement;
+        }
+        if (c == '>') {
+            state = 0;
+            currentElement.clear();
+            return NodeStartTagEnd;
+        }
+        if (isLetter(c) || c == '_') {
+            unread(c);
+            try {
+                ReadAttribute();
+            } catch (const std::runtime_error& e) {
+                std::cout << e.what() << std::flush;
+                return NodeError;
+            }
+            return NodeAttribute;
+        }
+        std::wcout << L"unknown thingy in element " << currentElement << std::endl;
+        return NodeError;
+    }
+
+    if (c != '<') {
+        ReadText(c);
+        return NodeText;
+    }
+
+    const wchar_t d = next();
+    if (d == '?') {
+        ReadPI();
+        return name == L"xml" ? NodeXmlDeclaration : NodeProcessingInstruction;
+    }
+    if (d == '!') {
+        const wchar_t e = next();
+        if (e == '[') {
+            ReadCDATA();
+            return NodeText;
+        }
+        if (e == '-') {
+            const wchar_t f = next();
+            unread(f);
+            if (f == '-') {
+                ReadComment();
+                return NodeComment;
+            }
+        }
+        return readStartTag(e);
+    }
+    if (d == '/')
+        return readEndTag();
+    return readStartTag(d);
+}
+
+int Parser::readStartTag(wchar_t first)
+{
+    name.clear();
+    state = 1;
+    if (!isNameStart(first)) {
+        std::cout << "element name not a vaid xml element name" << std::endl;
+        return NodeError;
+    }
+    name += first;
+    for (;;) {
+        const wchar_t c = next();
+        if (atEnd() || c == ' ')
+            break;
+        if (c == '>') {
+            unread(c);
+            break;
+        }
+        if (!isNameChar(c)) {
+            std::cout << "element name not a vaid xml element name" << std::endl;
+            return NodeError;
+        }
+        name += c;
+    }
+    currentElement = name;
+    openElements.push_back(name);
+    return NodeStartElement;
+}
+
+int Parser::readEndTag()
+{
+    name.clear();
+    wchar_t c = next();
+    bool valid = isNameStart(c);
+    while (valid) {
+        name += c;
+        c = next();
+        if (atEnd() || c == '>')
+            break;
+        valid = isNameChar(c);
+    }
+    if (!valid) {
+        std::cout << "name after </ not a valid xml element name" << std::endl;
+        return NodeError;
+    }
+    if (openElements.empty()) {
+        std::wcout << L"closing " << name << L" even though no element is open" << std::endl;
+        return NodeError;
+    }
+    if (name != openElements.back()) {
+        std::wcout << L"closing " << name << L" even though it should be " << openElements.back() << std::endl;
+        return NodeError;
+    }
+    openElements.pop_back();
+    return NodeEndElement;
+}
+
+int Parser::GetNextNodeIgnoring(int mask)
+{
+    for (;;) {
+        const int type = GetNextNode();
+        if (type == NodeError || type == NodeEndOfInput || !(mask & (1 << type)))
+            return type;
+    }
+}
+
+int Parser::SkipToEndOfElement()
+{
+    const std::size_t depth = openElements.size();
+    for (;;) {
+        const int type = GetNextNode();
+        if (type == NodeError || type == NodeEndOfInput)
+            return type;
+        if (type == NodeEndElement && openElements.size() < depth)
+            return type;
+    }
+}
+
+void Parser::ReadAttribute()
+{
+    name.clear();
+    for (;;) {
+        const wchar_t c = next();
+        if (atEnd() || c == '=')
+            break;
+        if (!isNameChar(c))
+            throw std::runtime_error("Not an attribute name");
+        name += c;
+    }
+
+    value.clear();
+    if (next() != '"' || atEnd())
+        throw std::runtime_error("Value does not start correctly");
+
+    if (name != L"xml:id") {
+        // The only place references are decoded; a decoded quote ends the
+        // value like a written one.
+        for (;;) {
+            wchar_t c = next();
+            if (c == '&' && !atEnd())
+                c = readEntity();
+            if (atEnd() || c == '"')
+                break;
+            value += c;
+        }
+        return;
+    }
+
+    wchar_t c = next();
+    while (isSpace(c))
+        c = next();
+    if (atEnd() || !(isLetter(c) || c == '_'))
+        throw std::runtime_error(idMessage);
+    for (;;) {
+        value += c;
+        c = next();
+        if (atEnd())
+            throw std::runtime_error(idMessage);
+        if (c == '"')
+            return;
+        if (isSpace(c))
+            break;
+        if (!isIdChar(c))
+            throw std::runtime_error(idMessage);
+    }
+    for (;;) {
+        c = next();
+        if (atEnd() || !(isSpace(c) || c == '"'))
+            throw std::runtime_error(idMessage);
+        if (c == '"')
+            return;
+    }
+}
+
+// The entity references of utf8stream, read straight from the buffer like
+// every other byte: "&#", "&#x", "&x" and plain digits give numbers (their
+// leading digits, saturating at 0xFFFFFFFF), lt, gt, amp and quot their
+// characters, anything else 0. The text runs to the next ';' or the end of
+// input, its first byte included whatever it is.
+wchar_t Parser::readEntity()
+{
+    int b = readByte();
+    if (b == '#')
+        b = readByte();
+    if (b < 0)
+        return 0;
+
+    int base = 0; // 0 marks a named reference
+    std::uint64_t number = 0;
+    bool inDigits = true;
+    char word[5];
+    std::size_t wordLength = 0;
+    auto take = [&](int ch) {
+        if (base == 0) {
+            if (wordLength < sizeof word)
+                word[wordLength] = static_cast<char>(ch);
+            ++wordLength;
+            return;
+        }
+        if (!inDigits)
+            return;
+        int digit = -1;
+        if (ch >= '0' && ch <= '9')
+            digit = ch - '0';
+        else if (ch >= 'a' && ch <= 'z')
+            digit = ch - 'a' + 10;
+        else if (ch >= 'A' && ch <= 'Z')
+            digit = ch - 'A' + 10;
+        if (digit < 0 || digit >= base) {
+            inDigits = false;
+            return;
+        }
+        number = number * base + digit;
+        if (number > 0xFFFFFFFFu)
+            number = 0xFFFFFFFFu;
+    };
+
+    if (b == 'x') {
+        base = 16;
+    } else {
+        if (isDigit(b))
+            base = 10;
+        take(b);
+    }
+    for (int ch = readByte(); ch >= 0 && ch != ';'; ch = readByte())
+        take(ch);
+
+    if (base != 0)
+        return static_cast<wchar_t>(static_cast<std::uint32_t>(number));
+    const std::string_view text(word, wordLength <= sizeof word ? wordLength : 0);
+    if (text == "lt")
+        return '<';
+    if (text == "gt")
+        return '>';
+    if (text == "amp")
+        return '&';
+    if (text == "quot")
+        return '"';
+    return 0;
+}
+
+void Parser::ReadText(wchar_t first)
+{
+    value.clear();
+    if (atEnd())
+        return;
+    value += first;
+    for (;;) {
+        const wchar_t c = next();
+        if (atEnd())
+            return;
+        if (c == '<') {
+            unread(c);
+            return;
+        }
+        value += c;
+    }
+}
+
+void Parser::ReadPI()
+{
+    name.clear();
+    for (;;) {
+        const wchar_t c = next();
+        if (atEnd() || isSpace(c))
+            break;
+        name += c;
+    }
+    value.clear();
+    for (;;) {
+        const wchar_t c = next();
+        if (atEnd())
+            return;
+        if (c == '>' && !value.empty() && value.back() == '?')
+            return;
+        value += c;
+    }
+}
+
+void Parser::ReadComment()
+{
+    next(); // the second '-' of the opener
+    value.clear();
+    for (;;) {
+        const wchar_t c = next();
+        if (atEnd())
+            return;
+        value += c;
+        const std::size_t n = value.size();
+        if (c == '>' && n >= 3 && value[n - 2] == '-' && value[n - 3] == '-') {
+            value.resize(n - 3);
+            return;
+        }
+    }
+}
+
+void Parser::ReadCDATA()
+{
+    static const std::wstring keyword = L"CDATA[";
+    value.clear();
+    bool keywordChecked = false;
+    for (;;) {
+        const wchar_t c = next();
+        if (atEnd())
+            return;
+        value += c;
+        const std::size_t n = value.size();
+        // Standard XML writes the keyword first; it is not part of the text.
+        if (!keywordChecked && (n == keyword.size() || c != keyword[n - 1])) {
+            keywordChecked = true;
+            if (value == keyword) {
+                value.clear();
+                continue;
+            }
+        }
+        if (c == '>' && n >= 3 && value[n - 2] == ']' && value[n - 3] == ']') {
+            value.resize(n - 3);
+            return;
+        }
+    }
+}
+
+} // namespace XML

@@ -1,0 +1,79 @@
+// The strict pull parser of the game's own XML dialect: one node per call,
+// its name and text left in public fields. It prints a diagnostic and
+// returns an error node at the first deviation and never throws.
+#pragma once
+
+#include "core/utf8stream.h"
+
+#include <istream>
+#include <streambuf>
+#include <string>
+#include <vector>
+
+namespace XML {
+
+enum NodeType {
+    NodeError = 0,
+    NodeComment = 1,
+    NodeStartElement = 2,
+    NodeProcessingInstruction = 3,
+    NodeXmlDeclaration = 4,
+    NodeAttribute = 5,
+    NodeStartTagEnd = 6,
+    NodeEndElement = 7,
+    NodeText = 8,
+    NodeEndOfInput = 9
+};
+
+class Parser : public utf8stream {
+public:
+    explicit Parser(std::istream& in);
+
+    // One step; a NodeType value.
+    int GetNextNode();
+    // A set bit (1 << type) skips nodes of that type; errors and the end of
+    // input are never skipped. With 0 it is one GetNextNode().
+    int GetNextNodeIgnoring(int mask);
+    // Reads until the element open at the call is closed, or an error or the
+    // end of input.
+    int SkipToEndOfElement();
+
+    // Name of the last start tag, end tag, attribute or PI target.
+    std::wstring name;
+    // Value of the last attribute, text, CDATA section, comment or PI.
+    std::wstring value;
+    // The element whose start tag is being read; emptied at its '>'.
+    std::wstring currentElement;
+    // Elements whose start tags were read and that are not yet closed,
+    // innermost last.
+    std::vector<std::wstring> openElements;
+    // 0 while reading content, 1 inside a start tag.
+    int state = 0;
+
+protected:
+    void ReadAttribute();
+    void ReadText(wchar_t first);
+    void ReadPI();
+    void ReadComment();
+    void ReadCDATA();
+
+private:
+    // The scanner reads the stream buffer directly: going through the
+    // istream and the decoder for every byte costs more than the parsing.
+    // Decoding and entity references are utf8stream's, lenient as there,
+    // except that a sequence cut off by the end of input reads as the end.
+    int readByte();
+    wchar_t readEntity();
+    wchar_t next();
+    void unread(wchar_t c) { pending = c; }
+    bool atEnd() const { return input.rdstate() != std::ios_base::goodbit; }
+
+    int readStartTag(wchar_t first);
+    int readEndTag();
+
+    std::istream& input;
+    std::streambuf* buffer;
+    wchar_t pending = 0;
+};
+
+} // namespace XML
