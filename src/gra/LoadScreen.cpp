@@ -1,0 +1,142 @@
+#include "gra/LoadScreen.h"
+
+#include "gra/GLContext.h"
+#include "gra/Renderer.h"
+#include "gra/Texture.h"
+#include "os/Path.h"
+
+#include <FTGL/ftgl.h>
+
+namespace Gra {
+
+namespace {
+
+// Where the bar sits in the frame's middle row, and where the text starts.
+const float BarLeft = 96.0f;
+const float BarBottom = 56.0f;
+const float BarTop = 76.0f;
+const float TextX = 80.0f;
+const float TextY = 110.0f;
+
+} // namespace
+
+LoadScreen::Frame LoadScreen::BuildFrame(float width)
+{
+    // The left half of the atlas' frame cells, mirrored on the right side:
+    // the edges and the middle stretch the single texel column at u = 0.25.
+    const float xs[4] = {80.0f, 96.0f, width - 96.0f, width - 80.0f};
+    const float ys[4] = {40.0f, 56.0f, 76.0f, 92.0f};
+    const float us[4] = {0.0f, 0.25f, 0.25f, 0.0f};
+    const float vs[4] = {0.5f, 0.75f, 0.75f, 1.0f};
+
+    Frame frame;
+    for (int row = 0; row < 4; ++row)
+        for (int column = 0; column < 4; ++column) {
+            const int vertex = 4 * row + column;
+            frame.positions[2 * vertex] = xs[column];
+            frame.positions[2 * vertex + 1] = ys[row];
+            frame.texCoords[2 * vertex] = us[column];
+            frame.texCoords[2 * vertex + 1] = vs[row];
+        }
+    unsigned* index = frame.indices;
+    for (unsigned row = 0; row < 3; ++row)
+        for (unsigned column = 0; column < 3; ++column) {
+            *index++ = 4 * row + column;
+            *index++ = 4 * row + column + 1;
+            *index++ = 4 * (row + 1) + column + 1;
+            *index++ = 4 * (row + 1) + column;
+        }
+    return frame;
+}
+
+void LoadScreen::BarQuad(float progress, float barLength, float corners[8])
+{
+    const float right = BarLeft + progress * barLength;
+    const float quad[8] = {BarLeft, BarBottom, right, BarBottom, right, BarTop, BarLeft, BarTop};
+    for (int i = 0; i < 8; ++i)
+        corners[i] = quad[i];
+}
+
+LoadScreen::LoadScreen(Renderer* renderer_)
+    : progress(0.0f), font(nullptr), texture(0), vertexBuffer(0), texCoordBuffer(0), indexBuffer(0), width(0),
+      height(0), barLength(0), renderer(renderer_)
+{
+    statusText = L"Starting to load";
+
+    OS::Path atlas("hudbackground.png");
+    texture = renderer->GetTexture(&atlas)->name;
+    font = renderer->GetFont(30);
+
+    width = static_cast<float>(renderer->width);
+    height = static_cast<float>(renderer->height);
+    barLength = width - 192.0f;
+
+    // While a map loads the frame leaves blending alone, so this lasts.
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+
+    // The projection is the 2-D pass's business; only the modelview is reset.
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+
+    const Frame frame = BuildFrame(width);
+    GL().GenBuffersARB(1, &vertexBuffer);
+    GL().BindBufferARB(GL_ARRAY_BUFFER_ARB, vertexBuffer);
+    GL().BufferDataARB(GL_ARRAY_BUFFER_ARB, sizeof frame.positions, frame.positions, GL_STATIC_DRAW_ARB);
+    GL().GenBuffersARB(1, &texCoordBuffer);
+    GL().BindBufferARB(GL_ARRAY_BUFFER_ARB, texCoordBuffer);
+    GL().BufferDataARB(GL_ARRAY_BUFFER_ARB, sizeof frame.texCoords, frame.texCoords, GL_STATIC_DRAW_ARB);
+    GL().GenBuffersARB(1, &indexBuffer);
+    GL().BindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, indexBuffer);
+    GL().BufferDataARB(GL_ELEMENT_ARRAY_BUFFER_ARB, sizeof frame.indices, frame.indices, GL_STATIC_DRAW_ARB);
+
+    renderer->add2DObject(this);
+}
+
+LoadScreen::~LoadScreen()
+{
+    GL().DeleteBuffersARB(1, &vertexBuffer);
+    GL().DeleteBuffersARB(1, &texCoordBuffer);
+    GL().DeleteBuffersARB(1, &indexBuffer);
+    renderer->remove2DObject(this);
+}
+
+void LoadScreen::setProgress(float fraction)
+{
+    progress = fraction > 1.0f ? 1.0f : fraction;
+}
+
+void LoadScreen::setStatusText(std::wstring text)
+{
+    statusText = std::move(text);
+}
+
+void LoadScreen::render()
+{
+    glBindTexture(GL_TEXTURE_2D, texture);
+
+    GL().BindBufferARB(GL_ARRAY_BUFFER_ARB, vertexBuffer);
+    glVertexPointer(2, GL_FLOAT, 0, nullptr);
+    GL().BindBufferARB(GL_ARRAY_BUFFER_ARB, texCoordBuffer);
+    glTexCoordPointer(2, GL_FLOAT, 0, nullptr);
+    GL().BindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, indexBuffer);
+    glDrawElements(GL_QUADS, 36, GL_UNSIGNED_INT, nullptr);
+
+    float bar[8];
+    BarQuad(progress, barLength, bar);
+    glColor3f(1.0f, 1.0f, 1.0f);
+    glBegin(GL_QUADS);
+    for (int i = 0; i < 4; ++i) {
+        glTexCoord2f(BarTexelU, BarTexelV);
+        glVertex2f(bar[2 * i], bar[2 * i + 1]);
+    }
+    glEnd();
+
+    // Drawing text moves the modelview matrix along the text.
+    glPushMatrix();
+    glTranslatef(TextX, TextY, 0.0f);
+    font->Render(statusText.c_str());
+    glPopMatrix();
+}
+
+} // namespace Gra
