@@ -1,0 +1,5 @@
+// The fur shells are never drawn; this stands in until the effect exists.
+void main()
+{
+    gl_Position = ftransform();
+}
