@@ -57,6 +57,12 @@ unsigned char* WriteDataStream::TakeData()
     return taken;
 }
 
+void WriteDataStream::Truncate(unsigned newLength)
+{
+    if (newLength < length)
+        length = newLength;
+}
+
 void WriteDataStream::reserve(unsigned n)
 {
     // Sizes are worked out in 64 bits so that no length near the 32-bit limit

@@ -43,6 +43,9 @@ public:
     // Hands the buffer (GetLength() bytes, to be released with free()) to the
     // caller. The stream is left empty and allocates afresh if written again.
     unsigned char* TakeData();
+    // Forgets everything written after the first newLength bytes, so a
+    // writer can try a value and take it back when it does not fit.
+    void Truncate(unsigned newLength);
 
 private:
     void reserve(unsigned n);

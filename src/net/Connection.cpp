@@ -1,0 +1,288 @@
+#include "net/Connection.h"
+
+#include "core/Error.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/select.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <cwchar>
+#include <iostream>
+#include <stdexcept>
+
+namespace Net {
+
+namespace {
+
+const unsigned datagramSize = MaximumPayloadSize + 4;
+// However many unacceptable datagrams wait, one poll passes over at most this
+// many before it gives the frame back; the rest wait for the next poll.
+const unsigned maximumSkippedPerPoll = 256;
+
+bool readable(int socket)
+{
+    fd_set set;
+    FD_ZERO(&set);
+    FD_SET(socket, &set);
+    timeval zero = {0, 0};
+    return select(socket + 1, &set, nullptr, nullptr, &zero) > 0;
+}
+
+unsigned fieldOf(const unsigned char* b)
+{
+    return (unsigned(b[0]) << 24) | (unsigned(b[1]) << 16) | (unsigned(b[2]) << 8) | unsigned(b[3]);
+}
+
+unsigned char* framed(const unsigned char* data, unsigned length)
+{
+    unsigned char* buffer = new unsigned char[length + 4];
+    buffer[0] = static_cast<unsigned char>(length >> 24);
+    buffer[1] = static_cast<unsigned char>(length >> 16);
+    buffer[2] = static_cast<unsigned char>(length >> 8);
+    buffer[3] = static_cast<unsigned char>(length);
+    if (length)
+        std::memcpy(buffer + 4, data, length);
+    return buffer;
+}
+
+unsigned char* payloadCopy(const unsigned char* datagram, unsigned payloadLength)
+{
+    unsigned char* copy = new unsigned char[payloadLength ? payloadLength : 1];
+    if (payloadLength)
+        std::memcpy(copy, datagram + 4, payloadLength);
+    return copy;
+}
+
+int openSocket(unsigned short port)
+{
+    const int s = ::socket(AF_INET, SOCK_DGRAM, 0);
+    if (s < 0)
+        throw VT_ERROR("socket(2) failed");
+    sockaddr_in local;
+    std::memset(&local, 0, sizeof local);
+    local.sin_family = AF_INET;
+    local.sin_addr.s_addr = htonl(INADDR_ANY);
+    local.sin_port = htons(port);
+    if (bind(s, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) {
+        const int saved = errno;
+        close(s);
+        errno = saved;
+        throw VT_ERROR("bind(2) failed");
+    }
+    return s;
+}
+
+unsigned short localPort(int socket)
+{
+    sockaddr_in local;
+    socklen_t size = sizeof local;
+    if (getsockname(socket, reinterpret_cast<sockaddr*>(&local), &size) != 0)
+        return 0;
+    return ntohs(local.sin_port);
+}
+
+} // namespace
+
+ServerTransport::~ServerTransport() = default;
+ClientTransport::~ClientTransport() = default;
+
+ServerConnection::ServerConnection(unsigned clients, unsigned short port) : socket(-1), slots(nullptr), slotCount(clients)
+{
+    ScopedErrorPrefix context("Creating server at port %u for %u clients", unsigned(port), clients);
+    Error::SetReadErrno(true);
+    slots = new Slot[clients ? clients : 1];
+    for (unsigned i = 0; i < clients; ++i)
+        slots[i] = Slot{false, 0, 0};
+    try {
+        socket = openSocket(port);
+    } catch (...) {
+        delete[] slots;
+        throw;
+    }
+}
+
+ServerConnection::~ServerConnection()
+{
+    close(socket);
+    delete[] slots;
+}
+
+unsigned short ServerConnection::GetPort() const
+{
+    return localPort(socket);
+}
+
+ServerConnection::Slot* ServerConnection::slotOf(void* handle) const
+{
+    for (unsigned i = 0; i < slotCount; ++i)
+        if (handle == &slots[i])
+            return &slots[i];
+    return nullptr;
+}
+
+bool ServerConnection::RecievePacket(unsigned char** data, unsigned* length, void** handle, bool* known)
+{
+    *data = nullptr;
+    *length = 0;
+    *handle = nullptr;
+    *known = false;
+    unsigned char buffer[datagramSize];
+    for (unsigned skipped = 0; skipped < maximumSkippedPerPoll; ++skipped) {
+        if (!readable(socket))
+            return false;
+        sockaddr_in from;
+        socklen_t fromSize = sizeof from;
+        const ssize_t n = recvfrom(socket, buffer, sizeof buffer, MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&from),
+                                   &fromSize);
+        if (n < 0)
+            continue;
+        if (fromSize != sizeof(sockaddr_in) || from.sin_family != AF_INET)
+            continue;
+        if (n <= 4 || fieldOf(buffer) != unsigned(n) - 4)
+            continue;
+
+        Slot* slot = nullptr;
+        bool wasKnown = false;
+        for (unsigned i = 0; i < slotCount && !slot; ++i)
+            if (slots[i].used && slots[i].address == from.sin_addr.s_addr && slots[i].port == from.sin_port) {
+                slot = &slots[i];
+                wasKnown = true;
+            }
+        for (unsigned i = 0; i < slotCount && !slot; ++i)
+            if (!slots[i].used) {
+                slot = &slots[i];
+                *slot = Slot{true, from.sin_addr.s_addr, from.sin_port};
+            }
+        if (!slot) {
+            std::cout << "-- Cannot let new client join" << std::endl;
+            continue;
+        }
+        *length = unsigned(n) - 4;
+        *data = payloadCopy(buffer, *length);
+        *handle = slot;
+        *known = wasKnown;
+        return true;
+    }
+    return false;
+}
+
+void ServerConnection::sendTo(const unsigned char* data, unsigned length, const Slot& slot)
+{
+    sockaddr_in to;
+    std::memset(&to, 0, sizeof to);
+    to.sin_family = AF_INET;
+    to.sin_addr.s_addr = slot.address;
+    to.sin_port = slot.port;
+    unsigned char* buffer = framed(data, length);
+    sendto(socket, buffer, length + 4, 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+    delete[] buffer;
+}
+
+void ServerConnection::SendPacket(const unsigned char* data, unsigned length, void* handle)
+{
+    if (length > MaximumPayloadSize)
+        throw std::runtime_error("Packet size too large");
+    Slot* slot = slotOf(handle);
+    if (!slot || !slot->used)
+        throw VT_ERROR("Client is not connected");
+    sendTo(data, length, *slot);
+}
+
+void ServerConnection::SendPacket(const unsigned char* data, unsigned length)
+{
+    if (length > MaximumPayloadSize)
+        throw std::runtime_error("Packet size too large");
+    for (unsigned i = 0; i < slotCount; ++i)
+        if (slots[i].used)
+            sendTo(data, length, slots[i]);
+}
+
+unsigned ServerConnection::ClientNumber(void* handle)
+{
+    return static_cast<unsigned>(static_cast<Slot*>(handle) - slots);
+}
+
+void ServerConnection::DisconnectClient(void* handle)
+{
+    if (Slot* slot = slotOf(handle))
+        *slot = Slot{false, 0, 0};
+}
+
+ClientConnection::ClientConnection(unsigned address, unsigned short port) : socket(-1)
+{
+    ScopedErrorPrefix context("Creating client connection to server %u at port %u", address, unsigned(port));
+    Error::SetReadErrno(true);
+    serverAddress = htonl(address);
+    serverPort = htons(port);
+    socket = openSocket(0);
+}
+
+ClientConnection::~ClientConnection()
+{
+    close(socket);
+}
+
+unsigned short ClientConnection::GetPort() const
+{
+    return localPort(socket);
+}
+
+bool ClientConnection::RecievePacket(unsigned char** data, unsigned* length)
+{
+    *data = nullptr;
+    *length = 0;
+    unsigned char buffer[datagramSize];
+    for (unsigned skipped = 0; skipped < maximumSkippedPerPoll; ++skipped) {
+        if (!readable(socket))
+            return false;
+        sockaddr_in from;
+        socklen_t fromSize = sizeof from;
+        const ssize_t n = recvfrom(socket, buffer, sizeof buffer, MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&from),
+                                   &fromSize);
+        if (n < 0)
+            continue;
+        if (fromSize != sizeof(sockaddr_in) || from.sin_family != AF_INET || from.sin_addr.s_addr != serverAddress ||
+            from.sin_port != serverPort)
+            continue;
+        if (n < 4)
+            continue;
+        const unsigned field = fieldOf(buffer);
+        if (field != unsigned(n) - 4) {
+            std::cout << "data length field is " << field << " and data length is " << n << std::endl;
+            continue;
+        }
+        *length = field;
+        *data = payloadCopy(buffer, field);
+        return true;
+    }
+    return false;
+}
+
+void ClientConnection::SendPacket(const unsigned char* data, unsigned length)
+{
+    if (length > MaximumPayloadSize)
+        throw VT_ERROR("Packet size too large");
+    sockaddr_in to;
+    std::memset(&to, 0, sizeof to);
+    to.sin_family = AF_INET;
+    to.sin_addr.s_addr = serverAddress;
+    to.sin_port = serverPort;
+    unsigned char* buffer = framed(data, length);
+    sendto(socket, buffer, length + 4, 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+    delete[] buffer;
+}
+
+unsigned IPFromString(const wchar_t* text)
+{
+    signed char a, b, c, d;
+    if (!text || std::swscanf(text, L"%hhi.%hhi.%hhi.%hhi", &a, &b, &c, &d) != 4)
+        throw std::invalid_argument("Not an IPv4 address");
+    return (unsigned(static_cast<unsigned char>(a)) << 24) | (unsigned(static_cast<unsigned char>(b)) << 16) |
+           (unsigned(static_cast<unsigned char>(c)) << 8) | unsigned(static_cast<unsigned char>(d));
+}
+
+} // namespace Net

@@ -1,0 +1,92 @@
+// The game's datagrams over UDP on IPv4: a server socket with a table of
+// client slots and a client socket that talks to one server. Every datagram
+// is a 4-byte big-endian payload length and the payload; polling never waits.
+#pragma once
+
+#include <cstdint>
+
+namespace Net {
+
+// The largest payload one datagram carries (2000 bytes with the length field).
+const unsigned MaximumPayloadSize = 1996;
+// The game's port and the number of clients a server takes.
+const unsigned short DefaultPort = 43021;
+const unsigned DefaultClientSlots = 8;
+
+// What the network controller needs of a server connection; tests hand the
+// controller their own.
+class ServerTransport {
+public:
+    virtual ~ServerTransport();
+    // On true *data is a new[] buffer the caller delete[]s; *handle is the
+    // sender's slot and *known whether it held the slot before.
+    virtual bool RecievePacket(unsigned char** data, unsigned* length, void** handle, bool* known) = 0;
+    virtual void SendPacket(const unsigned char* data, unsigned length, void* handle) = 0;
+    virtual void DisconnectClient(void* handle) = 0;
+};
+
+class ClientTransport {
+public:
+    virtual ~ClientTransport();
+    virtual bool RecievePacket(unsigned char** data, unsigned* length) = 0;
+    virtual void SendPacket(const unsigned char* data, unsigned length) = 0;
+};
+
+class ServerConnection : public ServerTransport {
+public:
+    // port 0 lets the system choose (see GetPort).
+    ServerConnection(unsigned clients, unsigned short port);
+    ~ServerConnection() override;
+    ServerConnection(const ServerConnection&) = delete;
+    ServerConnection& operator=(const ServerConnection&) = delete;
+
+    bool RecievePacket(unsigned char** data, unsigned* length, void** handle, bool* known) override;
+    void SendPacket(const unsigned char* data, unsigned length, void* handle) override;
+    // To every connected client.
+    void SendPacket(const unsigned char* data, unsigned length);
+    unsigned ClientNumber(void* handle);
+    void DisconnectClient(void* handle) override;
+
+    // The local port in host byte order.
+    unsigned short GetPort() const;
+
+    struct Slot {
+        bool used;
+        std::uint32_t address; // network byte order
+        std::uint16_t port;    // network byte order
+    };
+
+private:
+    Slot* slotOf(void* handle) const;
+    void sendTo(const unsigned char* data, unsigned length, const Slot& slot);
+
+    int socket;
+    Slot* slots;
+    unsigned slotCount;
+};
+
+class ClientConnection : public ClientTransport {
+public:
+    // address in host byte order, as IPFromString gives it.
+    ClientConnection(unsigned address, unsigned short port);
+    ~ClientConnection() override;
+    ClientConnection(const ClientConnection&) = delete;
+    ClientConnection& operator=(const ClientConnection&) = delete;
+
+    bool RecievePacket(unsigned char** data, unsigned* length) override;
+    void SendPacket(const unsigned char* data, unsigned length) override;
+
+    unsigned short GetPort() const;
+
+private:
+    int socket;
+    std::uint32_t serverAddress; // network byte order
+    std::uint16_t serverPort;    // network byte order
+};
+
+// a.b.c.d as the player types it (each number decimal, octal or hex, with an
+// optional sign, taken modulo 256; text after the fourth is ignored) in host
+// byte order. Raises std::invalid_argument "Not an IPv4 address".
+unsigned IPFromString(const wchar_t* text);
+
+} // namespace Net

@@ -1,0 +1,405 @@
+#include "net/Controller.h"
+
+#include "core/Error.h"
+#include "net/Actor.h"
+#include "net/DataStream.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <iostream>
+#include <utility>
+#include <vector>
+
+namespace Net {
+
+namespace {
+
+// The server is the client's only peer and has this handle.
+void* const serverHandle = reinterpret_cast<void*>(1);
+
+const unsigned headerSize = 8;
+const unsigned largestVarint = 5;
+// Calls, their count included, may fill a packet up to the room for an
+// empty count of variables; so calls a packet has carried always fit again.
+const unsigned callBudget = MaximumPayloadSize - headerSize - largestVarint;
+
+unsigned varintSize(unsigned v)
+{
+    unsigned n = 1;
+    while (v >= 0x80) {
+        v >>= 7;
+        ++n;
+    }
+    return n;
+}
+
+unsigned callSize(const Controller::MessageCall& call, unsigned sequence)
+{
+    return varintSize(sequence) + varintSize(call.actor) + varintSize(call.function) + varintSize(call.length) +
+           call.length;
+}
+
+struct FreeBuffer {
+    void operator()(unsigned char* p) const { std::free(p); }
+};
+
+} // namespace
+
+Controller::Controller(ServerTransport* connection, TimeOutCallback callback, void* data)
+    : nextActorId(1), isServer(true), server(connection), client(nullptr), writerCount(0), timeOutCallback(callback),
+      timeOutData(data), nextPlayerNumber(2)
+{
+}
+
+Controller::Controller(ClientTransport* connection, TimeOutCallback callback, void* data)
+    : nextActorId(1), isServer(false), server(nullptr), client(connection), writerCount(0), timeOutCallback(callback),
+      timeOutData(data), nextPlayerNumber(2)
+{
+    Peer& peer = peers[serverHandle];
+    peer.handle = serverHandle;
+    peer.peerNumber = 0;
+}
+
+Controller::~Controller() = default;
+
+unsigned Controller::FreeActorID()
+{
+    return nextActorId;
+}
+
+void Controller::SetObjectForActor(Actor* actor, unsigned id)
+{
+    if (!actor)
+        return;
+    Actor*& entry = actors[id];
+    if (entry && entry != actor && entry->WritesVariables(isServer) && writerCount > 0)
+        --writerCount;
+    if (entry != actor && actor->WritesVariables(isServer))
+        ++writerCount;
+    entry = actor;
+    if (nextActorId <= id)
+        nextActorId = id + 1;
+}
+
+Actor* Controller::ObjectForActor(unsigned id)
+{
+    const auto found = actors.find(id);
+    return found == actors.end() ? nullptr : found->second;
+}
+
+void Controller::RemoveActor(unsigned id)
+{
+    const auto found = actors.find(id);
+    if (found == actors.end())
+        return;
+    if (found->second->WritesVariables(isServer) && writerCount > 0)
+        --writerCount;
+    actors.erase(found);
+}
+
+Controller::Peer* Controller::PeerForHandle(void* handle)
+{
+    const auto found = peers.find(handle);
+    return found == peers.end() ? nullptr : &found->second;
+}
+
+Controller::Peer* Controller::PeerWithNumber(unsigned number)
+{
+    for (auto& entry : peers)
+        if (entry.second.peerNumber == number)
+            return &entry.second;
+    return nullptr;
+}
+
+void Controller::queueCall(Peer& peer, unsigned actor, unsigned function, unsigned length, const unsigned char* data)
+{
+    MessageCall call;
+    call.sequence = peer.outgoingSequence + 1;
+    call.actor = actor;
+    call.function = function;
+    call.length = length;
+    // A call that could not travel even alone would block the queue for good.
+    if (length > callBudget || callSize(call, ~0u) + 1 > callBudget) {
+        std::cout << "-- Dropping a function call too large for a packet (" << length << " bytes)" << std::endl;
+        return;
+    }
+    if (length) {
+        if (!data)
+            throw VT_ERROR("Some Data is NULL");
+        call.data.reset(new unsigned char[length]);
+        std::memcpy(call.data.get(), data, length);
+    }
+    peer.calls.push_back(std::move(call));
+}
+
+void Controller::CallFunction(unsigned number, unsigned actor, unsigned function, unsigned length,
+                              const unsigned char* data)
+{
+    if (Peer* peer = PeerWithNumber(number))
+        queueCall(*peer, actor, function, length, data);
+}
+
+void Controller::CallFunction(unsigned actor, unsigned function, unsigned length, const unsigned char* data)
+{
+    for (auto& entry : peers)
+        queueCall(entry.second, actor, function, length, data);
+}
+
+void Controller::CallFunctionExcept(unsigned number, unsigned actor, unsigned function, unsigned length,
+                                    const unsigned char* data)
+{
+    for (auto& entry : peers)
+        if (entry.second.peerNumber != number)
+            queueCall(entry.second, actor, function, length, data);
+}
+
+void Controller::MakePacket(unsigned char** data, unsigned* length, Peer& peer)
+{
+    WriteDataStream stream;
+    const unsigned sequence = ++peer.outgoingSequence;
+    stream.Write(sequence);
+    stream.Write(peer.incomingSequence);
+
+    // The longest prefix of the queue that fits. Calls already carried come
+    // first and fitted before, so they always fit again.
+    unsigned callCount = 0, callBytes = 0;
+    for (const MessageCall& call : peer.calls) {
+        const unsigned size = callSize(call, call.carried ? call.sequence : sequence);
+        if (varintSize(callCount + 1) + callBytes + size > callBudget)
+            break;
+        callBytes += size;
+        ++callCount;
+    }
+    stream.WriteVarint(callCount);
+    auto call = peer.calls.begin();
+    for (unsigned i = 0; i < callCount; ++i, ++call) {
+        if (!call->carried) {
+            call->sequence = sequence;
+            call->carried = true;
+        }
+        stream.WriteVarint(call->sequence);
+        stream.WriteVarint(call->actor);
+        stream.WriteVarint(call->function);
+        stream.WriteVarint(call->length);
+        stream.Write(call->data.get(), call->length);
+    }
+
+    std::vector<std::pair<unsigned, Actor*>> writers;
+    for (const auto& entry : actors)
+        if (entry.second->WritesVariables(isServer))
+            writers.push_back(entry);
+    const unsigned writerTotal = static_cast<unsigned>(writers.size());
+    const unsigned room = MaximumPayloadSize - stream.GetLength() - varintSize(writerTotal);
+    WriteDataStream entries;
+    unsigned written = 0, lastWritten = 0;
+    const unsigned start = peer.variableCursor < writerTotal ? peer.variableCursor : 0;
+    for (unsigned k = 0; k < writerTotal; ++k) {
+        const unsigned index = (start + k) % writerTotal;
+        const unsigned before = entries.GetLength();
+        entries.WriteVarint(writers[index].first);
+        writers[index].second->WriteVariables(entries, isServer);
+        if (entries.GetLength() > room) {
+            entries.Truncate(before);
+            continue;
+        }
+        ++written;
+        lastWritten = index;
+    }
+    if (written == writerTotal)
+        peer.variableCursor = 0;
+    else if (written > 0)
+        peer.variableCursor = (lastWritten + 1) % writerTotal;
+    stream.WriteVarint(written);
+    stream.Write(entries.GetData(), entries.GetLength());
+
+    *length = stream.GetLength();
+    *data = stream.TakeData();
+}
+
+void Controller::ReadPacket(unsigned char* data, unsigned length, void* handle, bool known)
+{
+    bool fresh = false;
+    if (isServer) {
+        auto found = peers.find(handle);
+        if (!known || found == peers.end()) {
+            Peer peer;
+            peer.handle = handle;
+            peer.peerNumber = newPlayerNumber();
+            nextPlayerNumber = peer.peerNumber + 1;
+            peers[handle] = std::move(peer);
+            fresh = true;
+        }
+    } else {
+        handle = serverHandle;
+    }
+    Peer* peer = PeerForHandle(handle);
+    if (!peer)
+        return;
+
+    ReadDataStream stream(data, length);
+    const unsigned previousIncoming = peer->incomingSequence;
+    bool carriedOut = false;
+    try {
+        readPacket(stream, *peer, carriedOut);
+        return;
+    } catch (const Error& e) {
+        std::cout << "-- Dropped a packet that could not be read: " << e.what() << std::endl;
+    } catch (const std::exception& e) {
+        std::cout << "-- Dropped a packet that could not be read: " << e.what() << std::endl;
+    }
+    // Dropped: not acknowledged, so the sender repeats what was not read.
+    peer = PeerForHandle(handle);
+    if (!peer)
+        return;
+    peer->incomingSequence = previousIncoming;
+    if (fresh) {
+        const unsigned number = peer->peerNumber;
+        if (carriedOut && timeOutCallback)
+            timeOutCallback(number, timeOutData);
+        server->DisconnectClient(handle);
+        peers.erase(handle);
+    }
+}
+
+void Controller::readPacket(ReadDataStream& stream, Peer& peer, bool& carriedOut)
+{
+    unsigned sequence;
+    stream.Read(sequence);
+    if (sequence <= peer.incomingSequence)
+        return;
+    peer.incomingSequence = sequence;
+
+    unsigned acknowledgement;
+    stream.Read(acknowledgement);
+    if (acknowledgement <= peer.outgoingSequence) {
+        peer.acknowledgedSequence = acknowledgement;
+        while (!peer.calls.empty() && peer.calls.front().carried && peer.calls.front().sequence <= acknowledgement)
+            peer.calls.pop_front();
+    }
+
+    unsigned callCount;
+    stream.ReadVarint(callCount);
+    unsigned groupSequence = 0, groupIndex = 0;
+    for (unsigned i = 0; i < callCount; ++i) {
+        unsigned callSequence, actorId, function, callLength;
+        stream.ReadVarint(callSequence);
+        stream.ReadVarint(actorId);
+        stream.ReadVarint(function);
+        stream.ReadVarint(callLength);
+        if (i == 0 || callSequence != groupSequence) {
+            groupSequence = callSequence;
+            groupIndex = 0;
+        } else {
+            ++groupIndex;
+        }
+        const bool seen = callSequence < peer.lastCallSequence ||
+                          (callSequence == peer.lastCallSequence && groupIndex < peer.callsReadOfSequence);
+        if (seen) {
+            stream.Skip(callLength);
+            continue;
+        }
+        // The whole payload must be there before anything acts on the call,
+        // and a handler sees only its own payload.
+        if (callLength > stream.Remaining())
+            throw VT_ERROR("Trying to skip to behind end of data");
+        ReadDataStream payload(stream.GetData() + stream.GetPosition(), callLength);
+        stream.Skip(callLength);
+        peer.lastCallSequence = callSequence;
+        peer.callsReadOfSequence = groupIndex + 1;
+        if (Actor* actor = ObjectForActor(actorId)) {
+            carriedOut = true;
+            actor->HandleFunctionCall(function, payload, peer.peerNumber);
+        }
+    }
+
+    unsigned entries;
+    stream.ReadVarint(entries);
+    for (unsigned i = 0; i < entries; ++i) {
+        unsigned id;
+        stream.ReadVarint(id);
+        Actor* actor = ObjectForActor(id);
+        if (!actor)
+            break;
+        if (isServer && actor->owner != peer.peerNumber)
+            break;
+        actor->ReadVariables(stream, isServer);
+    }
+}
+
+unsigned Controller::newPlayerNumber() const
+{
+    unsigned number = nextPlayerNumber;
+    for (;;) {
+        bool used = number < 2;
+        for (const auto& entry : peers)
+            used = used || entry.second.peerNumber == number;
+        if (!used)
+            return number;
+        ++number;
+    }
+}
+
+bool Controller::timedOut(const Peer& peer) const
+{
+    if (peer.acknowledgedSequence != 0)
+        return peer.outgoingSequence - peer.acknowledgedSequence > TimeOutPackets;
+    return isServer && peer.outgoingSequence > NeverAcknowledgedPackets;
+}
+
+void Controller::Synchronise()
+{
+    if (isServer) {
+        for (unsigned n = 0; n < MaximumDatagramsPerFrame; ++n) {
+            unsigned char* data = nullptr;
+            unsigned length = 0;
+            void* handle = nullptr;
+            bool known = false;
+            if (!server->RecievePacket(&data, &length, &handle, &known))
+                break;
+            std::unique_ptr<unsigned char[]> owned(data);
+            ReadPacket(data, length, handle, known);
+        }
+        for (auto entry = peers.begin(); entry != peers.end();) {
+            Peer& peer = entry->second;
+            if (timedOut(peer)) {
+                if (timeOutCallback)
+                    timeOutCallback(peer.peerNumber, timeOutData);
+                server->DisconnectClient(peer.handle);
+                entry = peers.erase(entry);
+                continue;
+            }
+            unsigned char* data = nullptr;
+            unsigned length = 0;
+            MakePacket(&data, &length, peer);
+            std::unique_ptr<unsigned char, FreeBuffer> owned(data);
+            server->SendPacket(data, length, peer.handle);
+            ++entry;
+        }
+        return;
+    }
+
+    for (unsigned n = 0; n < MaximumDatagramsPerFrame; ++n) {
+        unsigned char* data = nullptr;
+        unsigned length = 0;
+        if (!client->RecievePacket(&data, &length))
+            break;
+        std::unique_ptr<unsigned char[]> owned(data);
+        ReadPacket(data, length, serverHandle, false);
+    }
+    Peer* peer = PeerForHandle(serverHandle);
+    if (!peer)
+        return;
+    if (timedOut(*peer)) {
+        if (timeOutCallback)
+            timeOutCallback(0, timeOutData);
+        return;
+    }
+    unsigned char* data = nullptr;
+    unsigned length = 0;
+    MakePacket(&data, &length, *peer);
+    std::unique_ptr<unsigned char, FreeBuffer> owned(data);
+    client->SendPacket(data, length);
+}
+
+} // namespace Net

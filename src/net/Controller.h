@@ -1,0 +1,130 @@
+// The network engine of one networked game. Once per frame it reads every
+// datagram that has arrived and sends each peer one packet: the packet's own
+// number, the number of the newest packet received, the function calls the
+// peer has not yet acknowledged and the variables of every object this side
+// writes. Calls are repeated until acknowledged and carried out once.
+//
+// Rules that keep a server alive whatever arrives:
+// - A packet that fails to read to its end is dropped and reported on
+//   standard output; calls it already carried out stay carried out, and it is
+//   not acknowledged, so the sender repeats what was not read. A new sender
+//   whose first packet fails gets neither peer nor slot (if calls were carried
+//   out for it, the world hears of it through the time-out callback).
+// - No packet exceeds MaximumPayloadSize. Calls that do not fit wait for a
+//   later packet; a call's sequence is the number of the first packet that
+//   carries it. Variable entries that do not fit are rotated across frames.
+// - An acknowledgement of a packet never sent is ignored; at most
+//   MaximumDatagramsPerFrame datagrams are read per Synchronise.
+// - A client's player number is never one in use: 2 for the first, then 3,
+//   4, ... as clients join.
+// - On the server an entry of variables is accepted only for an object owned
+//   by the sending peer; any other entry ends that packet's variables.
+// - A peer that has acknowledged packets times out once more than
+//   TimeOutPackets have been sent since its last acknowledgement. On the
+//   server, a client that has acknowledged nothing after NeverAcknowledgedPackets
+//   packets (about ten seconds at 60 frames per second) times out the same
+//   way, so a sender that vanishes after its first datagram frees its slot and
+//   its call queue. A client never gives up on a server that has not answered.
+#pragma once
+
+#include "core/hash.h"
+#include "net/Connection.h"
+
+#include <list>
+#include <memory>
+#include <unordered_map>
+
+namespace Net {
+
+class Actor;
+class ReadDataStream;
+class WriteDataStream;
+
+class Controller {
+public:
+    static const unsigned TimeOutPackets = 120;
+    static const unsigned NeverAcknowledgedPackets = 600;
+    static const unsigned MaximumDatagramsPerFrame = 128;
+
+    struct MessageCall {
+        unsigned sequence;
+        unsigned actor;
+        unsigned function;
+        unsigned length;
+        std::unique_ptr<unsigned char[]> data;
+        // Whether a packet has carried the call; until then its sequence is
+        // only the packet expected to carry it.
+        bool carried = false;
+    };
+
+    struct Peer {
+        void* handle = nullptr;
+        unsigned outgoingSequence = 0;
+        unsigned incomingSequence = 0;
+        unsigned acknowledgedSequence = 0;
+        unsigned peerNumber = 0;
+        std::list<MessageCall> calls;
+
+        // The last call of this peer read: calls travel in queue order, and
+        // calls of one sequence always travel together, so (sequence, index
+        // among the calls of that sequence) orders them.
+        unsigned lastCallSequence = 0;
+        unsigned callsReadOfSequence = 0;
+        // Where the rotation of variable entries goes on when a packet
+        // cannot take them all.
+        unsigned variableCursor = 0;
+    };
+
+    typedef void (*TimeOutCallback)(unsigned number, void* data);
+
+    Controller(ServerTransport* connection, TimeOutCallback callback, void* data);
+    Controller(ClientTransport* connection, TimeOutCallback callback, void* data);
+    ~Controller();
+    Controller(const Controller&) = delete;
+    Controller& operator=(const Controller&) = delete;
+
+    unsigned FreeActorID();
+    void SetObjectForActor(Actor* actor, unsigned id);
+    Actor* ObjectForActor(unsigned id);
+    void RemoveActor(unsigned id);
+
+    void CallFunction(unsigned number, unsigned actor, unsigned function, unsigned length, const unsigned char* data);
+    void CallFunction(unsigned actor, unsigned function, unsigned length, const unsigned char* data);
+    void CallFunctionExcept(unsigned number, unsigned actor, unsigned function, unsigned length,
+                            const unsigned char* data);
+
+    void Synchronise();
+
+    // *data is a malloc'ed buffer the caller frees after sending.
+    void MakePacket(unsigned char** data, unsigned* length, Peer& peer);
+    // Never throws for what the packet holds: a packet that cannot be read
+    // is dropped and reported.
+    void ReadPacket(unsigned char* data, unsigned length, void* handle, bool known);
+
+    bool IsServer() const { return isServer; }
+    unsigned WriterCount() const { return writerCount; }
+    std::size_t PeerCount() const { return peers.size(); }
+    Peer* PeerForHandle(void* handle);
+    Peer* PeerWithNumber(unsigned number);
+
+private:
+    void queueCall(Peer& peer, unsigned actor, unsigned function, unsigned length, const unsigned char* data);
+    // Sets carriedOut once a handler has been called, even if the packet
+    // then fails.
+    void readPacket(ReadDataStream& stream, Peer& peer, bool& carriedOut);
+    unsigned newPlayerNumber() const;
+    bool timedOut(const Peer& peer) const;
+
+    unsigned nextActorId;
+    std::unordered_map<void*, Peer, hash::hashPointer> peers;
+    bool isServer;
+    ServerTransport* server;
+    ClientTransport* client;
+    std::unordered_map<unsigned, Actor*> actors;
+    unsigned writerCount;
+    TimeOutCallback timeOutCallback;
+    void* timeOutData;
+    unsigned nextPlayerNumber;
+};
+
+} // namespace Net
