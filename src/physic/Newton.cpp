@@ -749,6 +749,27 @@ void NewtonConvexCollisionCalculateInertialMatrix(const NewtonCollision* collisi
         std::copy(centre, centre + 3, origin);
 }
 
+int NewtonCompoundCollisionGetPartCount(const NewtonCollision* collision)
+{
+    return collision->kind == NewtonCollision::Compound ? int(collision->parts.size()) : -1;
+}
+
+int NewtonTreeCollisionGetTriangleCount(const NewtonCollision* tree)
+{
+    return tree->kind == NewtonCollision::Tree && !tree->building ? int(tree->treeIndices.size() / 3) : 0;
+}
+
+void NewtonTreeCollisionGetTriangle(const NewtonCollision* tree, int index, float* corners, int* faceAttribute)
+{
+    if (index < 0 || index >= NewtonTreeCollisionGetTriangleCount(tree))
+        return;
+    for (int k = 0; k < 3; ++k)
+        for (int c = 0; c < 3; ++c)
+            corners[3 * k + c] = tree->treeVertices[size_t(tree->treeIndices[size_t(3 * index + k)]) * 3 + size_t(c)];
+    if (faceAttribute)
+        *faceAttribute = tree->treeAttributes[size_t(index)];
+}
+
 // ---- Bodies -----------------------------------------------------------------
 
 NewtonBody* NewtonCreateBody(const NewtonWorld* world, const NewtonCollision* collision)

@@ -59,6 +59,11 @@ void NewtonTreeCollisionEndBuild(const NewtonCollision* tree, int optimize);
 // Principal moments of inertia per unit mass (about the centre) and the
 // centre of volume, both in the shape's frame, assuming uniform density.
 void NewtonConvexCollisionCalculateInertialMatrix(const NewtonCollision* collision, float* inertia, float* origin);
+// Inspection, for tools and tests: the parts of a compound (-1 for any other
+// shape), and the triangles a tree holds once built (polygons are fanned).
+int NewtonCompoundCollisionGetPartCount(const NewtonCollision* collision);
+int NewtonTreeCollisionGetTriangleCount(const NewtonCollision* tree);
+void NewtonTreeCollisionGetTriangle(const NewtonCollision* tree, int index, float* corners, int* faceAttribute);
 
 // ---- Bodies ---------------------------------------------------------------
 // A new body holds its own reference to the shape; it starts active, static
