@@ -1,0 +1,91 @@
+#include "GlCapture.h"
+
+#include <cstdio>
+#include <stdexcept>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <GL/gl.h>
+#include <gtest/gtest.h>
+#include <png.h>
+
+namespace TestSupport {
+
+void writePng(const std::string& path, unsigned width, unsigned height, const std::vector<std::uint8_t>& rgba)
+{
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr)
+        throw std::runtime_error("cannot write " + path);
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        std::fclose(file);
+        throw std::runtime_error("libpng failed on " + path);
+    }
+    png_init_io(png, file);
+    png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    // PNG rows go top first.
+    for (unsigned row = height; row-- > 0;)
+        png_write_row(png, const_cast<png_bytep>(rgba.data() + std::size_t(row) * width * 4));
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    std::fclose(file);
+}
+
+void writeFlatPng(const std::string& path, unsigned width, unsigned height, Pixel colour)
+{
+    std::vector<std::uint8_t> rgba(std::size_t(width) * height * 4);
+    for (std::size_t i = 0; i < rgba.size(); i += 4) {
+        rgba[i] = colour.r;
+        rgba[i + 1] = colour.g;
+        rgba[i + 2] = colour.b;
+        rgba[i + 3] = colour.a;
+    }
+    writePng(path, width, height, rgba);
+}
+
+Pixel backBufferPixel(int x, int y)
+{
+    Pixel p;
+    glReadBuffer(GL_BACK);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, &p);
+    return p;
+}
+
+std::string saveBackBuffer(const std::string& name, unsigned width, unsigned height)
+{
+    char exe[4096];
+    ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+    std::string dir = ".";
+    if (n > 0) {
+        dir.assign(exe, std::size_t(n));
+        dir = dir.substr(0, dir.rfind('/'));
+    }
+    dir += "/gl-pictures";
+    mkdir(dir.c_str(), 0777);
+    std::vector<std::uint8_t> rgba(std::size_t(width) * height * 4);
+    glReadBuffer(GL_BACK);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, GLsizei(width), GLsizei(height), GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    const std::string path = dir + "/" + name + ".png";
+    writePng(path, width, height, rgba);
+    return path;
+}
+
+void keepPictureIfFailed(unsigned width, unsigned height)
+{
+    if (!::testing::Test::HasFailure())
+        return;
+    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = info ? std::string(info->test_suite_name()) + "." + info->name() : "picture";
+    for (char& c : name)
+        if (c == '/')
+            c = '_';
+    std::printf("picture kept at %s\n", saveBackBuffer(name, width, height).c_str());
+}
+
+} // namespace TestSupport

@@ -1,0 +1,31 @@
+// Picture helpers for tests that draw: flat-colour PNG fixtures, reading the
+// back buffer, and keeping the picture of a failed test in the build tree.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace TestSupport {
+
+struct Pixel {
+    std::uint8_t r = 0, g = 0, b = 0, a = 0;
+};
+
+// Writes a PNG of one colour.
+void writeFlatPng(const std::string& path, unsigned width, unsigned height, Pixel colour);
+// Writes RGBA rows, bottom row first (as GL reads them), as a PNG.
+void writePng(const std::string& path, unsigned width, unsigned height, const std::vector<std::uint8_t>& rgba);
+
+// One pixel of the back buffer, x and y from the lower left.
+Pixel backBufferPixel(int x, int y);
+
+// Saves the back buffer (width by height from the lower left) as
+// <executable's dir>/gl-pictures/<name>.png and returns that path.
+std::string saveBackBuffer(const std::string& name, unsigned width, unsigned height);
+
+// In a test body: when the test has failed so far, saves the back buffer
+// under the test's own name so the wrong picture can be looked at.
+void keepPictureIfFailed(unsigned width, unsigned height);
+
+} // namespace TestSupport

@@ -1,0 +1,103 @@
+#include "GlTestEnvironment.h"
+
+#include <cstdlib>
+#include <memory>
+#include <stdexcept>
+#include <unistd.h>
+
+#include <SDL.h>
+
+#include "GlCapture.h"
+#include "support/TempDir.h"
+#include "os/Path.h"
+#include "os/UserDefaults.h"
+
+namespace GraTest {
+
+namespace {
+
+std::vector<std::uint8_t> splash;
+
+TestSupport::TempDir& scratch()
+{
+    static TestSupport::TempDir dir;
+    return dir;
+}
+
+std::unique_ptr<Gra::Renderer> makeRenderer()
+{
+    // Every process gets a store of its own: tests run in parallel.
+    setenv("XDG_CONFIG_HOME", (scratch().path() + "/config").c_str(), 1);
+    const char* resources = std::getenv("VORTELIA_RESOURCES");
+    if (resources == nullptr || chdir(resources) != 0)
+        throw std::runtime_error("VORTELIA_RESOURCES must name the built resources directory");
+
+    if (SDL_Init(SDL_INIT_VIDEO) != 0)
+        throw std::runtime_error(std::string("SDL_Init: ") + SDL_GetError());
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+
+    OS::UserDefaults* defaults = OS::UserDefaults::StandardDefaults();
+    defaults->SetIntForKey(int(splashWidth), "display_width");
+    defaults->SetIntForKey(int(splashHeight), "display_height");
+    defaults->SetBoolForKey(false, "display_fullscreen");
+
+    // Lower half red, upper half green: shows the quad's place and that the
+    // picture stands upright.
+    std::vector<std::uint8_t> rgba(64 * 64 * 4);
+    for (unsigned row = 0; row < 64; ++row)
+        for (unsigned column = 0; column < 64; ++column) {
+            std::uint8_t* p = &rgba[(row * 64 + column) * 4];
+            p[0] = row < 32 ? 255 : 0;
+            p[1] = row < 32 ? 0 : 255;
+            p[2] = 0;
+            p[3] = 255;
+        }
+    const std::string splashPath = scratch().file("splash.png");
+    TestSupport::writePng(splashPath, 64, 64, rgba);
+
+    OS::Path path(splashPath.c_str());
+    std::unique_ptr<Gra::Renderer> renderer(new Gra::Renderer(&path));
+    splash.resize(std::size_t(splashWidth) * splashHeight * 4);
+    glReadBuffer(GL_BACK);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, splashWidth, splashHeight, GL_RGBA, GL_UNSIGNED_BYTE, splash.data());
+    return renderer;
+}
+
+} // namespace
+
+Gra::Renderer& SharedRenderer()
+{
+    static std::unique_ptr<Gra::Renderer> renderer = makeRenderer();
+    return *renderer;
+}
+
+const std::vector<std::uint8_t>& SplashPicture()
+{
+    SharedRenderer();
+    return splash;
+}
+
+const std::string& ScratchDir()
+{
+    return scratch().path();
+}
+
+Gra::Renderer& CleanRenderer(unsigned width, unsigned height)
+{
+    Gra::Renderer& renderer = SharedRenderer();
+    renderer.meshes.clear();
+    renderer.alphaMeshes.clear();
+    renderer.objects2D.clear();
+    renderer.animatedObjects.clear();
+    renderer.setCamera(nullptr);
+    renderer.SetShowsFog(false);
+    renderer.setBGColor(0, 0, 0, 0);
+    if (renderer.width != width || renderer.height != height)
+        if (!renderer.SetVideoMode(width, height, false))
+            throw std::runtime_error("cannot open the test window");
+    return renderer;
+}
+
+} // namespace GraTest

@@ -1,0 +1,29 @@
+// The one window of a test process: SDL video, a private preference store,
+// the resources directory as working directory, and one renderer opened at
+// 800 by 600 whose splash picture is kept for the splash test.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "gra/Renderer.h"
+
+namespace GraTest {
+
+constexpr unsigned splashWidth = 800;
+constexpr unsigned splashHeight = 600;
+
+// Created on first use, kept until the process ends.
+Gra::Renderer& SharedRenderer();
+// The back buffer right after the renderer's constructor (RGBA, bottom row
+// first, splashWidth by splashHeight).
+const std::vector<std::uint8_t>& SplashPicture();
+// A scratch directory that lives as long as the process.
+const std::string& ScratchDir();
+
+// Brings the shared renderer to a known state between tests: a 320 by 240
+// window, empty lists, no camera, fog off and never set, black background.
+Gra::Renderer& CleanRenderer(unsigned width = 320, unsigned height = 240);
+
+} // namespace GraTest
