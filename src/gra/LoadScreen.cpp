@@ -3,6 +3,7 @@
 #include "gra/GLContext.h"
 #include "gra/Renderer.h"
 #include "gra/Texture.h"
+#include "os/Localisator.h"
 #include "os/Path.h"
 
 #include <FTGL/ftgl.h>
@@ -61,7 +62,7 @@ LoadScreen::LoadScreen(Renderer* renderer_)
     : progress(0.0f), font(nullptr), texture(0), vertexBuffer(0), texCoordBuffer(0), indexBuffer(0), width(0),
       height(0), barLength(0), renderer(renderer_)
 {
-    statusText = L"Starting to load";
+    statusText = OS::Localisator::StandardLocalisator()->getString(L"Starting to load", L"loadscreen");
 
     OS::Path atlas("hudbackground.png");
     texture = renderer->GetTexture(&atlas)->name;
