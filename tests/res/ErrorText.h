@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/Error.h"
+
 #include <functional>
 #include <regex>
 #include <string>
