@@ -1,0 +1,141 @@
+#include "world/HelicopterDescription.h"
+
+#include "core/Error.h"
+#include "os/Path.h"
+#include "world/ContentId.h"
+#include "xml/Document.h"
+
+#include <memory>
+
+namespace Game {
+
+const char* const SharedHelicopterPackage = "common";
+
+namespace {
+
+struct Index {
+    std::map<std::string, HelicopterDescription*> byId;
+    bool read = false;
+    // Descriptions that a later reading replaced. Whoever took a pointer
+    // (a helicopter, the carousel) may still use it, so they stay alive.
+    std::vector<HelicopterDescription*> retired;
+};
+
+Index& index()
+{
+    static Index* theIndex = new Index;
+    return *theIndex;
+}
+
+void enter(Index& idx, HelicopterDescription* d)
+{
+    auto [it, inserted] = idx.byId.emplace(d->id, d);
+    if (!inserted) {
+        idx.retired.push_back(it->second);
+        it->second = d;
+    }
+}
+
+void readIndex(Index& idx, const OS::Path& start)
+{
+    ScopedErrorPrefix ctx("Reading overall helicopter file list");
+    std::unique_ptr<OS::Path> dir(start.RelativePath("helicopters"));
+    if (!dir->Exists())
+        throw VT_ERROR("Helicopter path does not exist");
+    if (!dir->IsDirectory())
+        throw VT_ERROR("Helicopter path does not name a directory");
+    OS::PathIterator it(dir.get(), false);
+    while (OS::Path* entry = it.GetNextPath()) {
+        std::unique_ptr<OS::Path> file(entry->RelativePath("data.xml"));
+        if (!file->Exists())
+            continue;
+        enter(idx, new HelicopterDescription(file.get()));
+    }
+    idx.read = true;
+}
+
+} // namespace
+
+HelicopterDescription::HelicopterDescription(OS::Path* file)
+{
+    // The file's context line is withdrawn again before the document is
+    // read: the messages below stand on their own.
+    ErrorPrefix("Reading helicopter file %s", file->CString());
+    Error::EndPrefix();
+
+    XML::Document doc(file->CString());
+    XML::Element* root = doc.root;
+    if (root->Name() != L"helicopter")
+        throw VT_ERROR("Not a helicopter description file");
+    if (root->Attribs().Int(L"version", 0) != 2)
+        throw VT_ERROR("Wrong version, should be 2");
+
+    const Math::Vector origin(0, 0, 0, 1);
+    XML::ElementArray& mainRotor = root->Children(L"mainRotor");
+    if (mainRotor.count() != 1)
+        throw VT_ERROR("Has to have exactly one mainRotor element");
+    mainRotorOffset = mainRotor.Get(0)->Attribs().Vector(L"offset", origin);
+
+    XML::ElementArray& heckRotor = root->Children(L"heckRotor");
+    if (heckRotor.count() != 1)
+        throw VT_ERROR("Has to have exactly one heckRotor element");
+    heckRotorOffset = heckRotor.Get(0)->Attribs().Vector(L"offset", origin);
+
+    XML::ElementArray& physics = root->Children(L"physics");
+    if (physics.count() != 1)
+        throw VT_ERROR("Has to have exactly one physics element");
+    const XML::AttributeArray& p = physics.Get(0)->Attribs();
+    mass = p.Float(L"mass", 0);
+    maxLift = p.Float(L"maxLift", 0);
+    handlingForce = p.Float(L"handlingForce", 0);
+    heckRotorForce = p.Float(L"heckRotorForce", 0);
+
+    XML::ElementArray& meshes = root->Children(L"mesh");
+    if (meshes.count() != 1)
+        throw VT_ERROR("Has to have exactly one mesh element");
+    const std::wstring& src = meshes.Get(0)->Attribs()[L"src"];
+    if (src.empty())
+        throw VT_ERROR("No filename for mesh given");
+    std::unique_ptr<OS::Path> meshPath(file->RelativePath(src.c_str()));
+
+    XML::ElementArray& ids = root->Children(L"id");
+    if (ids.count() != 1)
+        throw VT_ERROR("Has to have exactly one id element");
+    const std::wstring& idText = ids.Get(0)->Value();
+    if (idText.empty())
+        throw VT_ERROR("No GUID given");
+    id = SanitiseContentId(idText);
+
+    name = root->Children(L"name").Get(0)->Value();
+    mesh = meshPath.release();
+}
+
+HelicopterDescription::~HelicopterDescription() { delete mesh; }
+
+std::map<std::string, HelicopterDescription*>& HelicopterDescription::GetAllDescriptions()
+{
+    Index& idx = index();
+    if (!idx.read)
+        readIndex(idx, *OS::Path::GetStartPath());
+    return idx.byId;
+}
+
+HelicopterDescription* HelicopterDescription::GetDescription(const std::string& id)
+{
+    auto& all = GetAllDescriptions();
+    auto it = all.find(id);
+    return it == all.end() ? nullptr : it->second;
+}
+
+std::map<std::string, HelicopterDescription*>& HelicopterDescription::ReadDescriptionsBelow(const OS::Path& start)
+{
+    Index& idx = index();
+    for (auto& [key, d] : idx.byId)
+        idx.retired.push_back(d);
+    idx.byId.clear();
+    idx.read = false;
+    readIndex(idx, start);
+    return idx.byId;
+}
+
+} // namespace Game
