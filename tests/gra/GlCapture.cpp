@@ -39,21 +39,21 @@ void writeFlatPng(const std::string& path, unsigned width, unsigned height, Pixe
 {
     std::vector<std::uint8_t> rgba(std::size_t(width) * height * 4);
     for (std::size_t i = 0; i < rgba.size(); i += 4) {
-        rgba[i] = colour.r;
-        rgba[i + 1] = colour.g;
-        rgba[i + 2] = colour.b;
-        rgba[i + 3] = colour.a;
+        rgba[i] = std::uint8_t(colour.r);
+        rgba[i + 1] = std::uint8_t(colour.g);
+        rgba[i + 2] = std::uint8_t(colour.b);
+        rgba[i + 3] = std::uint8_t(colour.a);
     }
     writePng(path, width, height, rgba);
 }
 
 Pixel backBufferPixel(int x, int y)
 {
-    Pixel p;
+    std::uint8_t p[4] = {0, 0, 0, 0};
     glReadBuffer(GL_BACK);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, &p);
-    return p;
+    glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
+    return Pixel{p[0], p[1], p[2], p[3]};
 }
 
 std::string saveBackBuffer(const std::string& name, unsigned width, unsigned height)

@@ -8,8 +8,9 @@
 
 namespace TestSupport {
 
+// Channels 0 to 255, as ints so that failures print numbers.
 struct Pixel {
-    std::uint8_t r = 0, g = 0, b = 0, a = 0;
+    int r = 0, g = 0, b = 0, a = 0;
 };
 
 // Writes a PNG of one colour.

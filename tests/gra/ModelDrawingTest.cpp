@@ -1,0 +1,211 @@
+// A model's meshes drawn from their GL buffers: the picture shows the group's
+// texture, compiling happens once for the whole tree, a compile that fails on
+// a missing texture keeps no buffers, and the cache keeps its models.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "GlCapture.h"
+#include "GlTestEnvironment.h"
+#include "core/Error.h"
+#include "gra/GLContext.h"
+#include "os/Path.h"
+#include "res/VTLMFile.h"
+#include "support/TempDir.h"
+
+namespace {
+
+using TestSupport::Pixel;
+
+// Buffer names GL knows right now (names are small integers here).
+int liveBuffers()
+{
+    int count = 0;
+    for (GLuint name = 1; name < 4096; ++name)
+        if (Gra::GL().IsBufferARB(name))
+            ++count;
+    return count;
+}
+
+// A square of side 2 * half in the z = 0 plane facing +z, one group.
+Res::VTLMMesh* square(float half, const std::string& textureFile)
+{
+    auto* mesh = new Res::VTLMMesh();
+    mesh->vertexCount = 4;
+    mesh->positions = {-half, -half, 0, half, -half, 0, half, half, 0, -half, half, 0};
+    mesh->normals = {0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1};
+    mesh->texCoords = {0, 0, 1, 0, 1, 1, 0, 1};
+    Res::VTLMMesh::Group group;
+    group.indexCount = 6;
+    group.indices = {0, 1, 2, 0, 2, 3};
+    group.texture = new OS::Path(textureFile.c_str());
+    mesh->groups.push_back(group);
+    return mesh;
+}
+
+struct MeshDrawing : Gra::Object3D {
+    explicit MeshDrawing(Res::VTLMMesh* m) : mesh(m) {}
+    void render() override { mesh->render(); }
+    Res::VTLMMesh* mesh;
+};
+
+struct FrontCamera : Gra::Camera {
+    void ApplyTransformation() override { glTranslatef(0, 0, -10); }
+    void GetCameraPosition(Math::Vector& position) override { position = Math::Vector(0, 0, 10, 1); }
+};
+
+// Left half red, right half green.
+void writeTwoColourPng(const std::string& file)
+{
+    std::vector<std::uint8_t> rgba(16 * 16 * 4);
+    for (unsigned i = 0; i < 16 * 16; ++i) {
+        const bool left = i % 16 < 8;
+        rgba[i * 4] = left ? 255 : 0;
+        rgba[i * 4 + 1] = left ? 0 : 255;
+        rgba[i * 4 + 2] = 0;
+        rgba[i * 4 + 3] = 255;
+    }
+    TestSupport::writePng(file, 16, 16, rgba);
+}
+
+class ModelDrawing : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        renderer = &GraTest::CleanRenderer();
+        modelPath.reset(new OS::Path(dir.file("model.vtlm").c_str()));
+        model.reset(new Res::VTLMFile(modelPath.get(), -1));
+    }
+    void TearDown() override
+    {
+        TestSupport::keepPictureIfFailed(renderer->width, renderer->height);
+        GraTest::CleanRenderer();
+    }
+
+    Pixel drawAndSample(Res::VTLMMesh* mesh, int dx)
+    {
+        FrontCamera camera;
+        MeshDrawing drawing(mesh);
+        renderer->setCamera(&camera);
+        renderer->addMesh(&drawing);
+        renderer->render();
+        renderer->removeMesh(&drawing);
+        renderer->setCamera(nullptr);
+        return TestSupport::backBufferPixel(int(renderer->width / 2) + dx, int(renderer->height / 2));
+    }
+
+    TestSupport::TempDir dir;
+    Gra::Renderer* renderer = nullptr;
+    std::unique_ptr<OS::Path> modelPath;
+    std::unique_ptr<Res::VTLMFile> model;
+};
+
+TEST_F(ModelDrawing, TexturedMeshFromBuffersShowsItsTexture)
+{
+    const std::string texture = dir.file("two.png");
+    writeTwoColourPng(texture);
+    Res::VTLMMesh* mesh = square(3, texture);
+    model->meshes.push_back(mesh);
+
+    mesh->Compile(renderer);
+    ASSERT_TRUE(mesh->compiled);
+    EXPECT_NE(mesh->positionBuffer, 0u);
+    EXPECT_NE(mesh->groups[0].indexBuffer, 0u);
+    EXPECT_NE(mesh->groups[0].textureName, 0u);
+
+    Pixel left = drawAndSample(mesh, -30);
+    Pixel right = TestSupport::backBufferPixel(int(renderer->width / 2) + 30, int(renderer->height / 2));
+    EXPECT_GT(left.r, 200);
+    EXPECT_LT(left.g, 50);
+    EXPECT_LT(right.r, 50);
+    EXPECT_GT(right.g, 200);
+    Pixel outside = TestSupport::backBufferPixel(3, 3);
+    EXPECT_LT(outside.r + outside.g + outside.b, 30);
+}
+
+TEST_F(ModelDrawing, CompilingTheRootCompilesTheTreeOnce)
+{
+    const std::string texture = dir.file("flat.png");
+    TestSupport::writeFlatPng(texture, 4, 4, Pixel{0, 0, 255, 255});
+    Res::VTLMMesh* root = square(1, texture);
+    Res::VTLMMesh* child = square(1, texture);
+    child->parent = root;
+    root->children.push_back(child);
+    model->meshes.push_back(root);
+    model->meshes.push_back(child);
+
+    const int before = liveBuffers();
+    root->Compile(renderer);
+    EXPECT_TRUE(child->compiled);
+    EXPECT_EQ(liveBuffers(), before + 8) << "3 vertex buffers and one index buffer per mesh";
+    const unsigned name = child->positionBuffer;
+    root->Compile(renderer);
+    EXPECT_EQ(liveBuffers(), before + 8);
+    EXPECT_EQ(child->positionBuffer, name);
+    EXPECT_EQ(root->groups[0].textureName, child->groups[0].textureName) << "one texture from the cache";
+
+    model.reset();
+    EXPECT_EQ(liveBuffers(), before) << "the model gives its buffers back";
+}
+
+TEST_F(ModelDrawing, FailedTextureKeepsNoBuffersAndALaterCompileWorks)
+{
+    const std::string texture = dir.file("late.png");
+    Res::VTLMMesh* root = square(3, dir.file("fine.png"));
+    TestSupport::writeFlatPng(dir.file("fine.png"), 4, 4, Pixel{0, 255, 0, 255});
+    Res::VTLMMesh* child = square(1, texture);
+    child->parent = root;
+    root->children.push_back(child);
+    model->meshes.push_back(root);
+    model->meshes.push_back(child);
+
+    const int before = liveBuffers();
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        EXPECT_THROW(root->Compile(renderer), Error);
+        EXPECT_FALSE(root->compiled);
+        EXPECT_FALSE(child->compiled);
+        // Only the root's group, which did compile, holds a buffer.
+        EXPECT_EQ(liveBuffers(), before + 1) << "attempt " << attempt;
+    }
+
+    TestSupport::writeFlatPng(texture, 4, 4, Pixel{255, 0, 0, 255});
+    root->Compile(renderer);
+    EXPECT_TRUE(root->compiled);
+    EXPECT_TRUE(child->compiled);
+    EXPECT_EQ(liveBuffers(), before + 8);
+    Pixel p = drawAndSample(root, 0);
+    EXPECT_GT(p.g, 200) << "the root shows its texture";
+
+    model.reset();
+    EXPECT_EQ(liveBuffers(), before);
+}
+
+TEST_F(ModelDrawing, CacheKeepsOneModelPerPathAndItsOwnCopyOfThePath)
+{
+    const std::string texture = dir.file("flat.png");
+    TestSupport::writeFlatPng(texture, 4, 4, Pixel{0, 0, 255, 255});
+    model->meshes.push_back(square(1, texture));
+    const std::string file = dir.file("cached.vtlm");
+    OS::Path target(file.c_str());
+    model->WriteToFile(&target);
+
+    auto* transient = new OS::Path(file.c_str());
+    Res::VTLMFile* cached = renderer->GetVTLM(transient);
+    delete transient;
+    ASSERT_NE(cached, nullptr);
+    ASSERT_NE(cached->path, nullptr);
+    EXPECT_EQ(std::string(cached->path->CString()), file) << "the model's path outlives the caller's";
+    OS::Path again(file.c_str());
+    EXPECT_EQ(renderer->GetVTLM(&again), cached);
+    ASSERT_EQ(cached->meshes.size(), 1u);
+    EXPECT_EQ(cached->meshes[0]->vertexCount, 4u);
+
+    OS::Path missing(dir.file("missing.vtlm").c_str());
+    const std::size_t before = renderer->models.size();
+    EXPECT_THROW(renderer->GetVTLM(&missing), Error);
+    EXPECT_EQ(renderer->models.size(), before);
+    EXPECT_THROW(renderer->GetVTLM(nullptr), Error);
+}
+
+} // namespace

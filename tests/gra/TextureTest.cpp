@@ -1,0 +1,167 @@
+// Textures in a real context: the mipmap chain each picture size gets, that a
+// minified non-square texture shows its colour, the size limit, and the
+// cache's one texture per path text.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "GlCapture.h"
+#include "GlTestEnvironment.h"
+#include "core/Error.h"
+#include "gra/Texture.h"
+#include "os/Path.h"
+#include "support/TempDir.h"
+
+namespace {
+
+using TestSupport::Pixel;
+
+std::vector<std::pair<int, int>> levelSizes(unsigned name)
+{
+    glBindTexture(GL_TEXTURE_2D, name);
+    GLint maxLevel = -1;
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, &maxLevel);
+    std::vector<std::pair<int, int>> sizes;
+    for (GLint level = 0; level <= maxLevel && level < 20; ++level) {
+        GLint w = 0, h = 0;
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, level, GL_TEXTURE_WIDTH, &w);
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, level, GL_TEXTURE_HEIGHT, &h);
+        sizes.emplace_back(w, h);
+    }
+    return sizes;
+}
+
+struct ChainCase {
+    unsigned width, height;
+    std::vector<std::pair<int, int>> levels;
+};
+
+class MipChain : public ::testing::TestWithParam<ChainCase> {};
+
+TEST_P(MipChain, EndsWhereTheMaxLevelSays)
+{
+    GraTest::CleanRenderer();
+    TestSupport::TempDir dir;
+    const ChainCase& c = GetParam();
+    const std::string file = dir.file("t.png");
+    TestSupport::writeFlatPng(file, c.width, c.height, Pixel{10, 20, 30, 255});
+    Gra::Texture texture(file.c_str());
+    EXPECT_NE(texture.name, 0u);
+    EXPECT_EQ(levelSizes(texture.name), c.levels);
+    GLint bound = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    EXPECT_EQ(unsigned(bound), texture.name) << "Load leaves the texture bound";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, MipChain,
+    ::testing::Values(
+        ChainCase{256, 64, {{256, 64}, {128, 32}, {64, 16}, {32, 8}, {16, 4}, {8, 2}, {4, 1}}},
+        ChainCase{8, 8, {{8, 8}, {4, 4}, {2, 2}, {1, 1}}}, ChainCase{1, 1, {{1, 1}}},
+        ChainCase{3, 5, {{3, 5}, {1, 2}}},
+        // halved once before upload
+        ChainCase{2048, 1024,
+                  {{1024, 512}, {512, 256}, {256, 128}, {128, 64}, {64, 32}, {32, 16}, {16, 8}, {8, 4}, {4, 2}, {2, 1}}},
+        // cannot be halved: uploaded as it is, one level
+        ChainCase{4096, 1, {{4096, 1}}}, ChainCase{1, 2048, {{1, 2048}}}));
+
+// A textured square drawn much smaller than the texture, so that sampling
+// goes through the mipmap levels.
+Pixel drawMinified(unsigned textureName)
+{
+    Gra::Renderer& renderer = GraTest::CleanRenderer();
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    gluOrtho2D(0, renderer.width, 0, renderer.height);
+    glMatrixMode(GL_MODELVIEW);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_TEXTURE_2D);
+    glBindTexture(GL_TEXTURE_2D, textureName);
+    glColor3f(1, 1, 1);
+    glBegin(GL_QUADS);
+    glTexCoord2f(0, 0);
+    glVertex2f(100, 100);
+    glTexCoord2f(1, 0);
+    glVertex2f(116, 100);
+    glTexCoord2f(1, 1);
+    glVertex2f(116, 104);
+    glTexCoord2f(0, 1);
+    glVertex2f(100, 104);
+    glEnd();
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    return TestSupport::backBufferPixel(108, 102);
+}
+
+TEST(TextureDrawing, MinifiedNonSquareTextureShowsItsColour)
+{
+    GraTest::CleanRenderer();
+    TestSupport::TempDir dir;
+    const std::string file = dir.file("wide.png");
+    TestSupport::writeFlatPng(file, 256, 64, Pixel{0, 0, 255, 255});
+    Gra::Texture texture(file.c_str());
+    Pixel p = drawMinified(texture.name);
+    EXPECT_LT(p.r, 20) << "an incomplete mipmap chain samples as white";
+    EXPECT_LT(p.g, 20);
+    EXPECT_GT(p.b, 235);
+    TestSupport::keepPictureIfFailed(GraTest::SharedRenderer().width, GraTest::SharedRenderer().height);
+}
+
+TEST(TextureDrawing, LoadFailureRaisesTheImageErrorAndKeepsNoName)
+{
+    GraTest::CleanRenderer();
+    TestSupport::TempDir dir;
+    const std::string file = dir.file("broken.png");
+    dir.write("broken.png", "not a picture");
+    GLuint probe = 0;
+    glGenTextures(1, &probe);
+    glDeleteTextures(1, &probe);
+    try {
+        Gra::Texture texture(file.c_str());
+        FAIL() << "a broken image must throw";
+    } catch (const Error& e) {
+        EXPECT_NE(std::string(e.what()).find("Not a PNG file"), std::string::npos) << e.what();
+    }
+    GLuint next = 0;
+    glGenTextures(1, &next);
+    glDeleteTextures(1, &next);
+    EXPECT_FALSE(glIsTexture(probe)) << "the failed texture's name is deleted";
+}
+
+TEST(TextureCache, OneTexturePerPathTextAndNoEntryForFailures)
+{
+    Gra::Renderer& renderer = GraTest::CleanRenderer();
+    TestSupport::TempDir dir;
+    const std::string file = dir.file("cached.png");
+    TestSupport::writeFlatPng(file, 4, 4, Pixel{1, 2, 3, 255});
+    OS::Path first(file.c_str());
+    OS::Path second(file.c_str());
+    Gra::Texture* a = renderer.GetTexture(&first);
+    EXPECT_EQ(renderer.GetTexture(&second), a);
+
+    const std::string later = dir.file("later.png");
+    OS::Path missing(later.c_str());
+    const std::size_t before = renderer.textures.size();
+    EXPECT_THROW(renderer.GetTexture(&missing), Error);
+    EXPECT_EQ(renderer.textures.size(), before);
+    TestSupport::writeFlatPng(later, 2, 2, Pixel{1, 2, 3, 255});
+    Gra::Texture* retried = renderer.GetTexture(&missing);
+    EXPECT_NE(retried, nullptr);
+    EXPECT_NE(retried, a);
+
+    try {
+        renderer.GetTexture(nullptr);
+        FAIL();
+    } catch (const Error& e) {
+        EXPECT_NE(std::string(e.what()).find("Path is NULL"), std::string::npos);
+    }
+}
+
+} // namespace
