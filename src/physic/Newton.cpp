@@ -22,6 +22,13 @@ bool finite3(const btVector3& v)
     return std::isfinite(v.x()) && std::isfinite(v.y()) && std::isfinite(v.z());
 }
 
+// Far beyond any map, float positions get too coarse for Bullet's bounds
+// and it drops the body; such a position counts as broken.
+bool placeable(const btVector3& p)
+{
+    return finite3(p) && std::fabs(p.x()) < 1e7f && std::fabs(p.y()) < 1e7f && std::fabs(p.z()) < 1e7f;
+}
+
 bool finiteN(const float* v, int n)
 {
     for (int i = 0; i < n; ++i)
@@ -412,6 +419,8 @@ void preTick(btDynamicsWorld* dyn, btScalar)
         btVector3 f = finite3(b->force) ? b->force : btVector3(0, 0, 0);
         btVector3 t = finite3(b->torque) ? b->torque : btVector3(0, 0, 0);
         f -= v * (b->mass * (Physic::kLinearDrag + Physic::kQuadraticDrag * v.length()));
+        if (!finite3(f))
+            f.setValue(0, 0, 0);
         rb->clearForces();
         rb->applyCentralForce(f);
         rb->applyTorque(t);
@@ -440,13 +449,17 @@ void postTick(btDynamicsWorld* dyn, btScalar)
             continue;
         btRigidBody* rb = b->rigid.get();
         const btTransform& t = rb->getWorldTransform();
-        if (!finite3(rb->getLinearVelocity()) || !finite3(rb->getAngularVelocity()) || !finite3(t.getOrigin()) ||
-            !finite3(t.getBasis()[0]) || !finite3(t.getBasis()[1]) || !finite3(t.getBasis()[2])) {
-            // Bullet would quietly take such a body out of the simulation.
+        if (rb->getActivationState() == DISABLE_SIMULATION || !finite3(rb->getLinearVelocity()) ||
+            !finite3(rb->getAngularVelocity()) || !placeable(t.getOrigin()) || !finite3(t.getBasis()[0]) ||
+            !finite3(t.getBasis()[1]) || !finite3(t.getBasis()[2])) {
+            // Bullet quietly takes such a body out of the simulation for good;
+            // it goes back to where it was last sound, at rest.
             rb->setWorldTransform(b->lastGood);
             rb->setInterpolationWorldTransform(b->lastGood);
             rb->setLinearVelocity(btVector3(0, 0, 0));
             rb->setAngularVelocity(btVector3(0, 0, 0));
+            rb->forceActivationState(b->autoFreeze ? ACTIVE_TAG : DISABLE_DEACTIVATION);
+            b->world->dynamics.updateSingleAabb(rb);
         }
         b->lastGood = rb->getWorldTransform();
         if (!(b->lastReported == rb->getWorldTransform())) {
