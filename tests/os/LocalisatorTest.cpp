@@ -2,6 +2,8 @@
 
 #include "support/TempDir.h"
 
+#include "Label.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -29,6 +31,12 @@ struct TableCase {
     const wchar_t* expected;
 };
 
+void PrintTo(const TableCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+
 class TableFormat : public testing::TestWithParam<TableCase> {};
 
 TEST_P(TableFormat, Lookup)
@@ -53,8 +61,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, TableFormat,
         TableCase{"Utf8Text", "#start_screen \"Quit\" \"\xE7\xB5\x82\xE4\xBA\x86 \xF0\x9F\x9A\x81\"", L"Quit", L"start_screen", L"\u7D42\u4E86 \U0001F681"},
         TableCase{"KeyCutByEndIsEmpty", "\"Quit\" \"Beenden\" \"Cut", L"Cut", L"default", L""},
         TableCase{"TabEndsMarker", "#a\tb \"k\" \"v\"", L"k", L"a", L"v"},
-        TableCase{"StrayTextIgnored", "junk; \"k\" = \"v\"; more junk", L"k", L"default", L"v"}),
-    [](const testing::TestParamInfo<TableCase>& info) { return std::string(info.param.name); });
+        TableCase{"StrayTextIgnored", "junk; \"k\" = \"v\"; more junk", L"k", L"default", L"v"}));
 
 TEST(Localisator, MissIsNotedOnceAndShowsTheKey)
 {
@@ -105,6 +112,12 @@ struct TagCase {
     const char* locale;
     const char* tag;
 };
+
+void PrintTo(const TagCase& c, std::ostream* os)
+{
+    *os << (c.locale ? TestLabel::label(c.locale) : std::string("(null)"));
+}
+
 
 class LanguageTagTest : public testing::TestWithParam<TagCase> {};
 

@@ -2,6 +2,8 @@
 
 #include "support/TempDir.h"
 
+#include "Label.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -33,6 +35,12 @@ struct StandardizeCase {
     const char* in;
     const char* out;
 };
+
+void PrintTo(const StandardizeCase& c, std::ostream* os)
+{
+    *os << TestLabel::label(c.in);
+}
+
 
 class StandardizeTest : public testing::TestWithParam<StandardizeCase> {};
 
@@ -192,6 +200,12 @@ struct RelativeStringCase {
     const char* to;
     const char* expected;
 };
+
+void PrintTo(const RelativeStringCase& c, std::ostream* os)
+{
+    *os << TestLabel::label(std::string(c.from) + "->" + c.to);
+}
+
 
 class RelativeStringTest : public testing::TestWithParam<RelativeStringCase> {};
 

@@ -2,6 +2,8 @@
 
 #include "support/TempDir.h"
 
+#include "Label.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -82,6 +84,12 @@ struct ArgsCase {
     std::vector<std::string> in;
     std::vector<std::string> out;
 };
+
+void PrintTo(const ArgsCase& c, std::ostream* os)
+{
+    *os << TestLabel::label([&] { std::string s; for (const auto& a : c.in) s += a + " "; return s; }());
+}
+
 
 class LaunchArguments : public testing::TestWithParam<ArgsCase> {};
 

@@ -1,5 +1,7 @@
 #include "os/Text.h"
 
+#include "Label.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -10,6 +12,12 @@ struct EncodeCase {
     std::wstring wide;
     std::string utf8;
 };
+
+void PrintTo(const EncodeCase& c, std::ostream* os)
+{
+    *os << TestLabel::label(c.wide);
+}
+
 
 class Encode : public testing::TestWithParam<EncodeCase> {};
 
@@ -31,6 +39,12 @@ struct DecodeCase {
     std::wstring wide;
     bool valid;
 };
+
+void PrintTo(const DecodeCase& c, std::ostream* os)
+{
+    *os << TestLabel::label(c.utf8);
+}
+
 
 class Decode : public testing::TestWithParam<DecodeCase> {};
 

@@ -2,6 +2,8 @@
 
 #include "support/TempDir.h"
 
+#include "Label.h"
+
 #include <gtest/gtest.h>
 
 #include <cfloat>
@@ -341,6 +343,12 @@ struct LineCase {
     UserDefaults::Value value;
     const char* line;
 };
+
+void PrintTo(const LineCase& c, std::ostream* os)
+{
+    *os << TestLabel::label(c.line);
+}
+
 
 class LineFormat : public testing::TestWithParam<LineCase> {};
 
