@@ -16,8 +16,9 @@ bool currentDriverHas(const char* name)
 
 std::map<std::string, Effect*>& Effect::GetAllEffects()
 {
-    static std::map<std::string, Effect*> effects;
-    return effects;
+    // Effects live until the process ends, and so does their registry.
+    static auto* effects = new std::map<std::string, Effect*>;
+    return *effects;
 }
 
 Effect* Effect::EffectWithID(const std::string& id, const std::wstring& name, bool defaultEnabled)
