@@ -411,6 +411,9 @@ bool UserDefaults::save()
         note("cannot read " + file + ", not saving over it: " + std::strerror(errno));
         return false;
     }
+    // A default counts only where no instance has stored a value yet.
+    for (const auto& [key, value] : unsavedDefaults)
+        merged.emplace(key, value);
     for (const auto& [key, value] : unsaved)
         merged[key] = value;
     values = merged;
@@ -437,6 +440,7 @@ bool UserDefaults::save()
         close(dirFd);
     }
     unsaved.clear();
+    unsavedDefaults.clear();
     return true;
 }
 
@@ -445,7 +449,17 @@ void UserDefaults::set(const char* key, Value value)
     if (!key)
         return;
     values[key] = value;
+    unsavedDefaults.erase(key);
     unsaved[key] = std::move(value);
+    save();
+}
+
+void UserDefaults::setDefault(const char* key, Value value)
+{
+    if (!key || HasValueForKey(key))
+        return;
+    values[key] = value;
+    unsavedDefaults[key] = std::move(value);
     save();
 }
 
@@ -465,32 +479,27 @@ void UserDefaults::SetWStringForKey(const wchar_t* value, const char* key) { set
 
 void UserDefaults::SetDefaultFloatForKey(float value, const char* key)
 {
-    if (!HasValueForKey(key))
-        SetFloatForKey(value, key);
+    setDefault(key, value);
 }
 
 void UserDefaults::SetDefaultIntForKey(int value, const char* key)
 {
-    if (!HasValueForKey(key))
-        SetIntForKey(value, key);
+    setDefault(key, value);
 }
 
 void UserDefaults::SetDefaultBoolForKey(bool value, const char* key)
 {
-    if (!HasValueForKey(key))
-        SetBoolForKey(value, key);
+    setDefault(key, value);
 }
 
 void UserDefaults::SetDefaultStringForKey(const char* value, const char* key)
 {
-    if (!HasValueForKey(key))
-        SetStringForKey(value, key);
+    setDefault(key, std::string(value ? value : ""));
 }
 
 void UserDefaults::SetDefaultWStringForKey(const wchar_t* value, const char* key)
 {
-    if (!HasValueForKey(key))
-        SetWStringForKey(value, key);
+    setDefault(key, std::wstring(value ? value : L""));
 }
 
 bool UserDefaults::HasValueForKey(const char* key)

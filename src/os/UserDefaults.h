@@ -50,7 +50,8 @@ public:
     void SetStringForKey(const char* value, const char* key);
     void SetWStringForKey(const wchar_t* value, const char* key);
 
-    // The matching setter, but only while the key has no value at all.
+    // The matching setter, but only while the key has no value at all, here
+    // or in what another instance has saved meanwhile.
     void SetDefaultFloatForKey(float value, const char* key);
     void SetDefaultIntForKey(int value, const char* key);
     void SetDefaultBoolForKey(bool value, const char* key);
@@ -81,6 +82,7 @@ public:
 
 private:
     void set(const char* key, Value value);
+    void setDefault(const char* key, Value value);
     const Value* find(const char* key) const;
     bool save();
 
@@ -89,6 +91,8 @@ private:
     std::map<std::string, Value> values;
     // Set here but not yet on disk (the last save failed).
     std::map<std::string, Value> unsaved;
+    // Defaults set here but not yet on disk; they yield to any stored value.
+    std::map<std::string, Value> unsavedDefaults;
 };
 
 // The line format, shared with the tests.

@@ -275,6 +275,18 @@ TEST_F(Defaults, SavingMergesWhatAnotherInstanceSaved)
     EXPECT_EQ(first->GetIntForKey("client_key"), 2);
 }
 
+TEST_F(Defaults, ADefaultDoesNotReplaceAnotherInstancesValue)
+{
+    auto client = open();
+    auto server = open();
+    server->SetIntForKey(1024, "display_width");
+    client->SetDefaultIntForKey(640, "display_width");
+    EXPECT_EQ(client->GetIntForKey("display_width"), 1024);
+    EXPECT_EQ(open()->GetIntForKey("display_width"), 1024);
+    client->SetDefaultIntForKey(480, "display_height");
+    EXPECT_EQ(open()->GetIntForKey("display_height"), 480);
+}
+
 TEST_F(Defaults, TwoProcessesKeepEachOthersKeys)
 {
     const int count = 40;
