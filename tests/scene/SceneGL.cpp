@@ -1,0 +1,193 @@
+#include "SceneGL.h"
+
+#include "os/Path.h"
+#include "os/UserDefaults.h"
+#include "support/PngWriter.h"
+#include "support/TempDir.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <stdexcept>
+#include <unistd.h>
+
+namespace SceneTest {
+
+namespace {
+
+TestSupport::TempDir& scratch()
+{
+    static TestSupport::TempDir dir;
+    return dir;
+}
+
+// The overlay atlas: the frame cells (u below 0.5, v from 0.5) blue, every
+// other cell white, so the flat texel at (0.375, 0.125) is white.
+void writeAtlas(const std::string& path)
+{
+    const unsigned side = 64;
+    std::vector<std::uint8_t> rgba(side * side * 4);
+    for (unsigned row = 0; row < side; ++row)
+        for (unsigned column = 0; column < side; ++column) {
+            std::uint8_t* p = &rgba[(row * side + column) * 4];
+            const bool frame = column < side / 2 && row >= side / 2;
+            p[0] = frame ? 0 : 255;
+            p[1] = frame ? 0 : 255;
+            p[2] = frame ? 200 : 255;
+            p[3] = 255;
+        }
+    WritePng(path, side, side, rgba);
+}
+
+void copyFile(const std::string& from, const std::string& to)
+{
+    std::ifstream in(from, std::ios::binary);
+    std::ofstream out(to, std::ios::binary);
+    out << in.rdbuf();
+}
+
+std::string fontSource()
+{
+    const char* resources = std::getenv("VORTELIA_RESOURCES");
+    if (resources) {
+        const std::string built = std::string(resources) + "/Futuran.ttf";
+        if (std::ifstream(built).good())
+            return built;
+    }
+    return "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+}
+
+std::unique_ptr<Gra::Renderer> makeRenderer()
+{
+    const std::string& dir = scratch().path();
+    // A preference store of this process's own: tests run in parallel.
+    setenv("XDG_CONFIG_HOME", (dir + "/config").c_str(), 1);
+
+    writeAtlas(dir + "/hudbackground.png");
+    copyFile(fontSource(), dir + "/Futuran.ttf");
+    WriteFlatPng(dir + "/splash.png", Rgb{40, 40, 40});
+    // The renderer's fixed file names resolve against the working directory.
+    if (chdir(dir.c_str()) != 0)
+        throw std::runtime_error("cannot enter " + dir);
+
+    if (SDL_Init(SDL_INIT_VIDEO) != 0)
+        throw std::runtime_error(std::string("SDL_Init: ") + SDL_GetError());
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+
+    OS::UserDefaults* defaults = OS::UserDefaults::StandardDefaults();
+    defaults->SetIntForKey(int(WindowWidth), "display_width");
+    defaults->SetIntForKey(int(WindowHeight), "display_height");
+    defaults->SetBoolForKey(false, "display_fullscreen");
+
+    OS::Path splash((dir + "/splash.png").c_str());
+    std::unique_ptr<Gra::Renderer> renderer(new Gra::Renderer(&splash));
+    // One overlay pass leaves the state every frame starts from.
+    renderer->renderOnly2D();
+    return renderer;
+}
+
+} // namespace
+
+Gra::Renderer& CleanRenderer()
+{
+    static std::unique_ptr<Gra::Renderer> renderer = makeRenderer();
+    renderer->meshes.clear();
+    renderer->alphaMeshes.clear();
+    renderer->objects2D.clear();
+    renderer->animatedObjects.clear();
+    renderer->setCamera(nullptr);
+    renderer->setSkybox(nullptr);
+    renderer->SetShowsFog(false);
+    renderer->setBGColor(0, 0, 0, 0);
+    glColor4f(1, 1, 1, 1);
+    return *renderer;
+}
+
+const std::string& WorkDir()
+{
+    return scratch().path();
+}
+
+void WritePng(const std::string& path, unsigned width, unsigned height, const std::vector<std::uint8_t>& rgba)
+{
+    TestSupport::PngPicture picture;
+    picture.width = width;
+    picture.height = height;
+    picture.colourType = 6;
+    picture.bitDepth = 8;
+    // The picture's rows go top first.
+    for (unsigned row = height; row-- > 0;)
+        for (unsigned i = 0; i < width * 4; ++i)
+            picture.samples.push_back(rgba[std::size_t(row) * width * 4 + i]);
+    std::ofstream out(path, std::ios::binary);
+    out << TestSupport::encodePng(picture);
+    if (!out)
+        throw std::runtime_error("cannot write " + path);
+}
+
+void WriteFlatPng(const std::string& path, Rgb colour, unsigned side)
+{
+    std::vector<std::uint8_t> rgba(side * side * 4);
+    for (std::size_t i = 0; i < rgba.size(); i += 4) {
+        rgba[i] = std::uint8_t(colour.r);
+        rgba[i + 1] = std::uint8_t(colour.g);
+        rgba[i + 2] = std::uint8_t(colour.b);
+        rgba[i + 3] = 255;
+    }
+    WritePng(path, side, side, rgba);
+}
+
+Rgb PixelAt(int x, int y)
+{
+    std::uint8_t p[4] = {0, 0, 0, 0};
+    glReadBuffer(GL_BACK);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
+    return Rgb{p[0], p[1], p[2]};
+}
+
+std::vector<Rgb> BackBuffer()
+{
+    std::vector<std::uint8_t> rgba(std::size_t(WindowWidth) * WindowHeight * 4);
+    glReadBuffer(GL_BACK);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, WindowWidth, WindowHeight, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    std::vector<Rgb> pixels(std::size_t(WindowWidth) * WindowHeight);
+    for (std::size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = Rgb{rgba[4 * i], rgba[4 * i + 1], rgba[4 * i + 2]};
+    return pixels;
+}
+
+bool Near(const Rgb& a, const Rgb& b, int tolerance)
+{
+    return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance;
+}
+
+std::string Describe(const Rgb& c)
+{
+    char text[48];
+    std::snprintf(text, sizeof text, "(%d, %d, %d)", c.r, c.g, c.b);
+    return text;
+}
+
+LookCamera::LookCamera(Math::Vector eye_, Math::Vector target_, Math::Vector up_)
+    : eye(eye_), target(target_), up(up_)
+{
+}
+
+void LookCamera::ApplyTransformation()
+{
+    gluLookAt(eye.x, eye.y, eye.z, target.x, target.y, target.z, up.x, up.y, up.z);
+}
+
+void LookCamera::GetCameraPosition(Math::Vector& position)
+{
+    position = eye;
+}
+
+} // namespace SceneTest
