@@ -197,7 +197,7 @@ HeliDesign goliath()
                   {5.1f, 0.35f, 0.0f, 0.0f}};
     d.canopyCentre = {3.3f, 1.2f, 0};
     d.canopyRadii = {1.5f, 0.9f, 1.2f};
-    d.hub = {0.3f, 2.95f, 0};
+    d.hub = {0, 2.95f, 0};
     d.blades = 5, d.bladeLength = 8.2f, d.bladeWidth = 0.5f, d.mastBase = 2.2f;
     d.tailHub = {-10.2f, 2.3f, 0.32f};
     d.tailBlades = 4, d.tailBladeLength = 1.5f;

@@ -3,10 +3,14 @@
 //   contentgen sky <preset> <out-dir>
 //   contentgen terrain <preset> <height.png> <terrain.png>
 //   contentgen model <name> <out-dir>
+//   contentgen compile <in.vtlmprep> <out.vtlm>  (when the build has no model compiler)
 #include "Models.h"
 #include "Pictures.h"
 #include "Sky.h"
 #include "Terrain.h"
+
+#include "os/Path.h"
+#include "res/VTLMXMLFile.h"
 
 #include <cstdio>
 #include <exception>
@@ -41,6 +45,12 @@ int main(int argc, char** argv)
             known = makeTerrain(argv[2], argv[3], argv[4]);
         else if (cmd == "model" && argc == 4)
             known = makeModel(argv[2], argv[3]);
+        else if (cmd == "compile" && argc == 4) {
+            OS::Path in(argv[2]), out(argv[3]);
+            Res::VTLMXMLFile model(&in);
+            model.WriteToFile(&out);
+            known = true;
+        }
         return known ? 0 : usage();
     } catch (const std::exception& e) {
         std::fprintf(stderr, "contentgen: %s\n", e.what());
