@@ -8,10 +8,10 @@
 namespace Net {
 
 // The largest payload one datagram carries (2000 bytes with the length field).
-const unsigned MaximumPayloadSize = 1996;
+constexpr unsigned MaximumPayloadSize = 1996;
 // The game's port and the number of clients a server takes.
-const unsigned short DefaultPort = 43021;
-const unsigned DefaultClientSlots = 8;
+constexpr unsigned short DefaultPort = 43021;
+constexpr unsigned DefaultClientSlots = 8;
 
 // What the network controller needs of a server connection; tests hand the
 // controller their own.

@@ -344,7 +344,7 @@ bool Controller::timedOut(const Peer& peer) const
 {
     if (peer.acknowledgedSequence != 0)
         return peer.outgoingSequence - peer.acknowledgedSequence > TimeOutPackets;
-    return isServer && peer.outgoingSequence > NeverAcknowledgedPackets;
+    return isServer && peer.outgoingSequence >= NeverAcknowledgedPackets;
 }
 
 void Controller::Synchronise()

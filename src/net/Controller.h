@@ -42,9 +42,9 @@ class WriteDataStream;
 
 class Controller {
 public:
-    static const unsigned TimeOutPackets = 120;
-    static const unsigned NeverAcknowledgedPackets = 600;
-    static const unsigned MaximumDatagramsPerFrame = 128;
+    static constexpr unsigned TimeOutPackets = 120;
+    static constexpr unsigned NeverAcknowledgedPackets = 600;
+    static constexpr unsigned MaximumDatagramsPerFrame = 128;
 
     struct MessageCall {
         unsigned sequence;

@@ -1,0 +1,716 @@
+#include "net/Controller.h"
+
+#include "NetFakes.h"
+#include "core/Error.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <random>
+#include <set>
+#include <algorithm>
+
+using namespace NetTest;
+using ::testing::HasSubstr;
+
+namespace {
+
+enum class Fate { Deliver, Drop, Duplicate, Delay };
+
+// One direction of the network: the n-th packet put in meets the fate the
+// script gives it.
+class Channel {
+public:
+    std::map<unsigned, Fate> rules;
+    unsigned delay = 2;
+
+    void push(const Bytes& packet, unsigned frame)
+    {
+        const auto rule = rules.find(++count);
+        const Fate fate = rule == rules.end() ? Fate::Deliver : rule->second;
+        switch (fate) {
+        case Fate::Drop:
+            break;
+        case Fate::Duplicate:
+            pending.push_back({frame, packet});
+            pending.push_back({frame, packet});
+            break;
+        case Fate::Delay:
+            pending.push_back({frame + delay, packet});
+            break;
+        case Fate::Deliver:
+            pending.push_back({frame, packet});
+        }
+    }
+
+    std::vector<Bytes> due(unsigned frame)
+    {
+        std::vector<Bytes> out;
+        for (auto p = pending.begin(); p != pending.end();) {
+            if (p->first <= frame) {
+                out.push_back(p->second);
+                p = pending.erase(p);
+            } else {
+                ++p;
+            }
+        }
+        return out;
+    }
+
+private:
+    unsigned count = 0;
+    std::vector<std::pair<unsigned, Bytes>> pending;
+};
+
+struct TimeOut {
+    unsigned number;
+};
+
+void recordTimeOut(unsigned number, void* data)
+{
+    static_cast<std::vector<unsigned>*>(data)->push_back(number);
+}
+
+// A server and one client over fake transports and scripted channels; each
+// side's world is a recorder at id 0.
+struct Match {
+    FakeServer serverNet;
+    FakeClient clientNet;
+    std::vector<unsigned> serverTimeOuts, clientTimeOuts;
+    Net::Controller server{&serverNet, recordTimeOut, &serverTimeOuts};
+    Net::Controller client{static_cast<Net::ClientTransport*>(&clientNet), recordTimeOut, &clientTimeOuts};
+    Recorder serverWorld{0, 0}, clientWorld{0, 0};
+    Channel up, down;
+    unsigned frame = 0;
+
+    Match()
+    {
+        server.SetObjectForActor(&serverWorld, 0);
+        client.SetObjectForActor(&clientWorld, 0);
+    }
+
+    void step()
+    {
+        client.Synchronise();
+        for (const Bytes& p : clientNet.sent)
+            up.push(p, frame);
+        clientNet.sent.clear();
+        for (const Bytes& p : up.due(frame))
+            serverNet.deliver(0, p);
+        server.Synchronise();
+        for (const FakeServer::Sent& s : serverNet.sent)
+            down.push(s.payload, frame);
+        serverNet.sent.clear();
+        for (const Bytes& p : down.due(frame))
+            clientNet.inbox.push_back(p);
+        ++frame;
+    }
+};
+
+void call(Net::Controller& c, unsigned number, unsigned function, const std::string& text)
+{
+    const Bytes payload = stringPayload(text);
+    c.CallFunction(number, 0, function, unsigned(payload.size()), payload.data());
+}
+
+struct Script {
+    const char* name;
+    std::map<unsigned, Fate> up, down;
+    std::vector<unsigned> clientCalls, serverCalls; // frames; a repeated frame queues two calls
+};
+
+std::map<unsigned, Fate> randomRules(unsigned seed, unsigned packets)
+{
+    std::mt19937 rng(seed);
+    std::map<unsigned, Fate> rules;
+    for (unsigned i = 1; i <= packets; ++i) {
+        const unsigned r = rng() % 10;
+        if (r < 3)
+            rules[i] = Fate::Drop;
+        else if (r == 3)
+            rules[i] = Fate::Duplicate;
+        else if (r == 4)
+            rules[i] = Fate::Delay;
+    }
+    return rules;
+}
+
+std::map<unsigned, Fate> all(unsigned from, unsigned to, Fate fate)
+{
+    std::map<unsigned, Fate> rules;
+    for (unsigned i = from; i <= to; ++i)
+        rules[i] = fate;
+    return rules;
+}
+
+} // namespace
+
+TEST(Controller, DeliveryScriptsCarryOutEveryCallExactlyOnce)
+{
+    const std::vector<Script> scripts = {
+        {"clean", {}, {}, {0, 3, 3, 7}, {10, 12}},
+        {"first carrying packet lost", {{1, Fate::Drop}}, {{11, Fate::Drop}}, {0, 5}, {10, 14}},
+        {"burst loss", all(2, 8, Fate::Drop), all(10, 20, Fate::Drop), {0, 1, 2, 3, 9}, {10, 11, 19}},
+        {"every packet twice", all(1, 60, Fate::Duplicate), all(1, 60, Fate::Duplicate), {0, 2, 2, 8}, {10, 13}},
+        {"reordering", {{2, Fate::Delay}, {5, Fate::Delay}, {6, Fate::Delay}}, {{12, Fate::Delay}, {13, Fate::Delay}},
+         {1, 4, 5}, {11, 12}},
+        {"acknowledgements lost", {}, all(1, 15, Fate::Drop), {0, 1, 2, 6, 6}, {16}},
+        {"two calls in one frame", {}, {}, {4, 4, 4}, {15, 15}},
+        {"random 1", randomRules(1, 60), randomRules(2, 60), {0, 1, 1, 5, 9, 20}, {10, 10, 25, 30}},
+        {"random 2", randomRules(3, 60), randomRules(4, 60), {2, 3, 3, 3, 17}, {12, 13, 14, 40}},
+        {"random 3", randomRules(5, 60), randomRules(6, 60), {0, 0, 30, 31}, {20, 21, 21}},
+    };
+    for (const Script& script : scripts) {
+        SCOPED_TRACE(script.name);
+        Match m;
+        m.up.rules = script.up;
+        m.down.rules = script.down;
+        std::vector<Recorder::Call> toServer, toClient;
+        for (unsigned frame = 0; frame < 120; ++frame) {
+            for (unsigned f : script.clientCalls)
+                if (f == frame) {
+                    const unsigned n = unsigned(toServer.size());
+                    call(m.client, 0, n, "up" + std::to_string(n));
+                    toServer.push_back({n, "up" + std::to_string(n), 2});
+                }
+            for (unsigned f : script.serverCalls)
+                if (f == frame) {
+                    ASSERT_NE(m.server.PeerWithNumber(2), nullptr) << "the client has not joined by frame " << f;
+                    const unsigned n = unsigned(toClient.size());
+                    call(m.server, 2, n, "down" + std::to_string(n));
+                    toClient.push_back({n, "down" + std::to_string(n), 0});
+                }
+            m.step();
+        }
+        EXPECT_EQ(m.serverWorld.calls, toServer);
+        EXPECT_EQ(m.clientWorld.calls, toClient);
+        EXPECT_EQ(m.server.PeerCount(), 1u);
+        // Everything has been acknowledged, so both queues are empty.
+        ASSERT_NE(m.server.PeerWithNumber(2), nullptr);
+        EXPECT_TRUE(m.server.PeerWithNumber(2)->calls.empty());
+        EXPECT_TRUE(m.client.PeerWithNumber(0)->calls.empty());
+        EXPECT_TRUE(m.serverTimeOuts.empty());
+        EXPECT_TRUE(m.clientTimeOuts.empty());
+    }
+}
+
+TEST(Controller, CallWhoseFirstPacketIsLostWaitsForTheNext)
+{
+    Match m;
+    m.up.rules = {{3, Fate::Drop}};
+    m.step();
+    m.step();
+    call(m.client, 0, 9, "late");
+    m.step(); // packet 3, carrying the call, is lost
+    EXPECT_TRUE(m.serverWorld.calls.empty());
+    m.step();
+    ASSERT_EQ(m.serverWorld.calls.size(), 1u);
+    EXPECT_EQ(m.serverWorld.calls[0].payload, "late");
+    for (int i = 0; i < 5; ++i)
+        m.step();
+    EXPECT_EQ(m.serverWorld.calls.size(), 1u);
+}
+
+TEST(Controller, FirstDatagramMakesThePeerAndCarriesOutItsCall)
+{
+    FakeServer net;
+    Net::Controller server(&net, nullptr, nullptr);
+    Recorder world(0, 0);
+    server.SetObjectForActor(&world, 0);
+    net.deliver(3, PacketBuilder(1, 0).calls({{1, 0, 0, stringPayload("hello")}}).varint(0).bytes());
+    server.Synchronise();
+    ASSERT_EQ(world.calls.size(), 1u);
+    EXPECT_EQ(world.calls[0], (Recorder::Call{0, "hello", 2}));
+    Net::Controller::Peer* peer = server.PeerForHandle(net.handle(3));
+    ASSERT_NE(peer, nullptr);
+    EXPECT_EQ(peer->peerNumber, 2u);
+    EXPECT_EQ(peer->incomingSequence, 1u);
+    ASSERT_EQ(net.sent.size(), 1u);
+    EXPECT_EQ(net.sent[0].slot, 3u);
+    // The reply acknowledges packet 1.
+    EXPECT_EQ(net.sent[0].payload, (Bytes{0, 0, 0, 1, 0, 0, 0, 1, 0, 0}));
+}
+
+TEST(Controller, EmptyPacketIsTenBytes)
+{
+    FakeClient net;
+    Net::Controller client(&net, nullptr, nullptr);
+    Recorder world(0, 0);
+    client.SetObjectForActor(&world, 0);
+    client.Synchronise();
+    ASSERT_EQ(net.sent.size(), 1u);
+    EXPECT_EQ(net.sent[0], (Bytes{0, 0, 0, 1, 0, 0, 0, 0, 0, 0}));
+    client.Synchronise();
+    EXPECT_EQ(net.sent[1], (Bytes{0, 0, 0, 2, 0, 0, 0, 0, 0, 0}));
+}
+
+TEST(Controller, PacketLayoutOfCallsAndVariables)
+{
+    FakeClient net;
+    Net::Controller server(static_cast<Net::ClientTransport*>(&net), nullptr, nullptr);
+    Writer helicopter(0, 1, 20, false, true), missile(0, 2, 20, false, true), quiet(0, 3, 20, false, false);
+    server.SetObjectForActor(&helicopter, 1);
+    server.SetObjectForActor(&missile, 2);
+    server.SetObjectForActor(&quiet, 3);
+    EXPECT_EQ(server.WriterCount(), 2u);
+    const unsigned char payload[3] = {7, 8, 9};
+    server.CallFunction(0, 200, 5, 3, payload);
+    unsigned char* data;
+    unsigned length;
+    server.MakePacket(&data, &length, *server.PeerWithNumber(0));
+    const Bytes packet(data, data + length);
+    std::free(data);
+    ASSERT_EQ(packet.size(), 8u + 1 + 8 + 1 + 2 * 21);
+    const Bytes head(packet.begin(), packet.begin() + 17);
+    EXPECT_EQ(head, (Bytes{0, 0, 0, 1, 0, 0, 0, 0, 1, 1, 0xc8, 0x01, 5, 3, 7, 8, 9}));
+    EXPECT_EQ(packet[17], 2);
+    const std::set<unsigned> ids = {packet[18], packet[39]};
+    EXPECT_EQ(ids, (std::set<unsigned>{1, 2}));
+    EXPECT_EQ(packet[19], packet[18]);
+    EXPECT_EQ(server.FreeActorID(), 4u);
+    server.RemoveActor(2);
+    EXPECT_EQ(server.WriterCount(), 1u);
+    EXPECT_EQ(server.ObjectForActor(2), nullptr);
+}
+
+TEST(Controller, DuplicateAndOverTakenPacketsChangeNothing)
+{
+    FakeServer net;
+    Net::Controller server(&net, nullptr, nullptr);
+    Recorder world(0, 0);
+    server.SetObjectForActor(&world, 0);
+    // Our side has sent three packets to the client by the time its replies come.
+    net.deliver(0, PacketBuilder(1, 0).calls({{1, 0, 0, stringPayload("a")}}).varint(0).bytes());
+    server.Synchronise();
+    server.Synchronise();
+    server.Synchronise();
+    call(server, 2, 4, "queued");
+    server.Synchronise(); // packet 4 carries the call
+    Net::Controller::Peer* peer = server.PeerWithNumber(2);
+    ASSERT_EQ(peer->calls.size(), 1u);
+
+    const Bytes newer = PacketBuilder(3, 2).calls({{1, 0, 0, stringPayload("a")}, {3, 0, 1, stringPayload("b")}})
+                            .varint(0)
+                            .bytes();
+    net.deliver(0, newer);
+    net.deliver(0, newer);
+    // Older than the newest received; its acknowledgement of 4 would trim the queue.
+    net.deliver(0, PacketBuilder(2, 4).calls({{1, 0, 0, stringPayload("a")}, {2, 0, 2, stringPayload("c")}})
+                       .varint(0)
+                       .bytes());
+    server.Synchronise();
+    EXPECT_EQ(world.calls, (std::vector<Recorder::Call>{{0, "a", 2}, {1, "b", 2}}));
+    EXPECT_EQ(peer->incomingSequence, 3u);
+    EXPECT_EQ(peer->acknowledgedSequence, 2u);
+    EXPECT_EQ(peer->calls.size(), 1u);
+}
+
+TEST(Controller, AcknowledgementsTrimTheQueueButNotBeyondWhatWasSent)
+{
+    FakeServer net;
+    Net::Controller server(&net, nullptr, nullptr);
+    net.deliver(0, PacketBuilder(1, 0).varint(0).varint(0).bytes());
+    server.Synchronise(); // packet 1
+    call(server, 2, 1, "x");
+    call(server, 2, 2, "y");
+    server.Synchronise(); // packet 2 carries both
+    call(server, 2, 3, "z");
+    server.Synchronise(); // packet 3 carries all three
+    Net::Controller::Peer* peer = server.PeerWithNumber(2);
+    ASSERT_EQ(peer->calls.size(), 3u);
+    EXPECT_EQ(peer->calls.front().sequence, 2u);
+    EXPECT_EQ(peer->calls.back().sequence, 3u);
+
+    // An acknowledgement of a packet we never sent is ignored.
+    net.deliver(0, PacketBuilder(2, 1000).varint(0).varint(0).bytes());
+    server.Synchronise(); // packet 4
+    EXPECT_EQ(peer->calls.size(), 3u);
+    EXPECT_EQ(peer->acknowledgedSequence, 0u);
+
+    net.deliver(0, PacketBuilder(3, 2).varint(0).varint(0).bytes());
+    server.Synchronise();
+    EXPECT_EQ(peer->calls.size(), 1u);
+    EXPECT_EQ(peer->acknowledgedSequence, 2u);
+    net.deliver(0, PacketBuilder(4, 5).varint(0).varint(0).bytes());
+    server.Synchronise();
+    EXPECT_TRUE(peer->calls.empty());
+}
+
+TEST(Controller, CallsForAbsentNumbersOrObjectsDisappear)
+{
+    Match m;
+    m.step();
+    call(m.server, 7, 1, "nobody");
+    EXPECT_TRUE(m.server.PeerWithNumber(2)->calls.empty());
+    // Addressed to object 5, which the client does not know; then to a
+    // declining and a silent handler; the next call must still arrive whole.
+    const Bytes p = stringPayload("skip me");
+    m.server.CallFunction(5, 1, unsigned(p.size()), p.data());
+    m.clientWorld.declined = 3;
+    m.clientWorld.silent = 4;
+    call(m.server, 2, 3, "declined");
+    call(m.server, 2, 4, "unread payload");
+    call(m.server, 2, 6, "after");
+    for (int i = 0; i < 4; ++i)
+        m.step();
+    EXPECT_EQ(m.clientWorld.calls, (std::vector<Recorder::Call>{{4, "", 0}, {6, "after", 0}}));
+}
+
+TEST(Controller, HandlerSeesOnlyItsOwnPayload)
+{
+    // A handler that reads past its payload fails the packet instead of
+    // eating the next call's bytes.
+    class Greedy : public Recorder {
+    public:
+        using Recorder::Recorder;
+        bool HandleFunctionCall(unsigned function, Net::ReadDataStream& stream, unsigned from) override
+        {
+            int v;
+            stream.Read(v);
+            calls.push_back({function, std::to_string(v), from});
+            return true;
+        }
+    };
+    FakeServer net;
+    Net::Controller server(&net, nullptr, nullptr);
+    Greedy world(0, 0);
+    server.SetObjectForActor(&world, 0);
+    testing::internal::CaptureStdout();
+    net.deliver(0, PacketBuilder(1, 0)
+                       .calls({{1, 0, 1, {0, 0, 0, 5}}, {1, 0, 2, {0, 0}}, {1, 0, 3, {0, 0, 0, 7}}})
+                       .varint(0)
+                       .bytes());
+    server.Synchronise();
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_THAT(out, HasSubstr("Trying to access behind end of data"));
+    ASSERT_EQ(world.calls.size(), 1u);
+    EXPECT_EQ(world.calls[0].payload, "5");
+}
+
+TEST(Controller, FailedPacketIsDroppedAndItsRestArrivesLater)
+{
+    FakeServer net;
+    Net::Controller server(&net, nullptr, nullptr);
+    Recorder world(0, 0);
+    server.SetObjectForActor(&world, 0);
+    net.deliver(0, PacketBuilder(1, 0).varint(0).varint(0).bytes());
+    server.Synchronise();
+
+    const Bytes whole =
+        PacketBuilder(2, 1).calls({{2, 0, 1, stringPayload("one")}, {2, 0, 2, stringPayload("two")}}).varint(0).bytes();
+    // Cut inside the second call's payload.
+    const Bytes cut(whole.begin(), whole.end() - 3);
+    testing::internal::CaptureStdout();
+    net.deliver(0, cut);
+    EXPECT_NO_THROW(server.Synchronise());
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_THAT(out, HasSubstr("-- Dropped a packet that could not be read"));
+    EXPECT_EQ(world.calls, (std::vector<Recorder::Call>{{1, "one", 2}}));
+    Net::Controller::Peer* peer = server.PeerWithNumber(2);
+    // Not acknowledged: the reply still names packet 1.
+    EXPECT_EQ(peer->incomingSequence, 1u);
+    const Bytes& reply = net.sent.back().payload;
+    EXPECT_EQ(Bytes(reply.begin() + 4, reply.begin() + 8), (Bytes{0, 0, 0, 1}));
+
+    // The sender repeats both calls; only the one not yet carried out runs.
+    net.deliver(0, PacketBuilder(3, 2)
+                       .calls({{2, 0, 1, stringPayload("one")}, {2, 0, 2, stringPayload("two")}})
+                       .varint(0)
+                       .bytes());
+    server.Synchronise();
+    EXPECT_EQ(world.calls, (std::vector<Recorder::Call>{{1, "one", 2}, {2, "two", 2}}));
+}
+
+TEST(Controller, NewSenderWhoseFirstPacketFailsGetsNoPeer)
+{
+    FakeServer net;
+    std::vector<unsigned> timeOuts;
+    Net::Controller server(&net, recordTimeOut, &timeOuts);
+    Recorder world(0, 0);
+    server.SetObjectForActor(&world, 0);
+    testing::internal::CaptureStdout();
+    net.deliver(1, Bytes{0, 0, 0});
+    server.Synchronise();
+    EXPECT_EQ(server.PeerCount(), 0u);
+    EXPECT_EQ(net.disconnected, (std::vector<unsigned>{1}));
+    EXPECT_FALSE(net.used[1]);
+    EXPECT_TRUE(net.sent.empty());
+    EXPECT_TRUE(timeOuts.empty());
+
+    // A first packet that carried out a call before failing: the world hears
+    // that the player is gone.
+    const Bytes bad = PacketBuilder(1, 0).calls({{1, 0, 0, stringPayload("join")}}).varint(1).varint(77).bytes();
+    net.deliver(2, Bytes(bad.begin(), bad.end()));
+    // 77 is unknown, so that packet ends cleanly; this one breaks in its count.
+    Bytes broken = PacketBuilder(1, 0).calls({{1, 0, 0, stringPayload("join")}}).bytes();
+    broken.push_back(0x80);
+    net.deliver(3, broken);
+    server.Synchronise();
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(server.PeerCount(), 1u);
+    EXPECT_NE(server.PeerForHandle(net.handle(2)), nullptr);
+    EXPECT_EQ(server.PeerForHandle(net.handle(3)), nullptr);
+    ASSERT_EQ(timeOuts.size(), 1u);
+    EXPECT_NE(timeOuts[0], server.PeerForHandle(net.handle(2))->peerNumber);
+    EXPECT_EQ(world.calls.size(), 2u);
+}
+
+TEST(Controller, DatagramsReadPerFrameAreCapped)
+{
+    FakeServer net;
+    Net::Controller server(&net, nullptr, nullptr);
+    for (unsigned i = 1; i <= 1000; ++i)
+        net.deliver(0, PacketBuilder(i, 0).varint(0).varint(0).bytes());
+    server.Synchronise();
+    EXPECT_EQ(net.inbox.size(), 1000u - Net::Controller::MaximumDatagramsPerFrame);
+    EXPECT_EQ(server.PeerWithNumber(2)->incomingSequence, Net::Controller::MaximumDatagramsPerFrame);
+    EXPECT_EQ(net.sent.size(), 1u);
+}
+
+namespace {
+
+// A server with `clients` peers that have each sent their first packet.
+void join(FakeServer& net, Net::Controller& server, unsigned slot, unsigned sequence = 1, unsigned ack = 0)
+{
+    net.deliver(slot, PacketBuilder(sequence, ack).varint(0).varint(0).bytes());
+    server.Synchronise();
+}
+
+} // namespace
+
+TEST(Controller, PeerThatStopsAcknowledgingTimesOut)
+{
+    FakeServer net;
+    std::vector<unsigned> timeOuts;
+    Net::Controller server(&net, recordTimeOut, &timeOuts);
+    join(net, server, 0); // packet 1 sent
+    for (int i = 0; i < 4; ++i)
+        server.Synchronise(); // packets 2..5
+    join(net, server, 0, 2, 5); // acknowledges 5; packet 6 sent
+    while (server.PeerWithNumber(2)->outgoingSequence < 126)
+        server.Synchronise();
+    EXPECT_TRUE(timeOuts.empty());
+    const std::size_t sent = net.sent.size();
+    server.Synchronise();
+    EXPECT_EQ(timeOuts, (std::vector<unsigned>{2}));
+    EXPECT_EQ(net.sent.size(), sent) << "packet 127 must not be sent";
+    EXPECT_EQ(server.PeerCount(), 0u);
+    EXPECT_EQ(net.disconnected, (std::vector<unsigned>{0}));
+}
+
+TEST(Controller, ServerForgetsAClientThatNeverAcknowledges)
+{
+    FakeServer net;
+    std::vector<unsigned> timeOuts;
+    Net::Controller server(&net, recordTimeOut, &timeOuts);
+    join(net, server, 4);
+    call(server, 2, 1, "welcome");
+    while (server.PeerWithNumber(2)->outgoingSequence < Net::Controller::NeverAcknowledgedPackets)
+        server.Synchronise();
+    EXPECT_TRUE(timeOuts.empty());
+    EXPECT_EQ(server.PeerWithNumber(2)->calls.size(), 1u);
+    server.Synchronise();
+    EXPECT_EQ(timeOuts, (std::vector<unsigned>{2}));
+    EXPECT_EQ(server.PeerCount(), 0u);
+    EXPECT_FALSE(net.used[4]);
+}
+
+TEST(Controller, ClientReportsASilentServerEveryFrameAndNeverOneThatNeverAnswered)
+{
+    FakeClient net;
+    std::vector<unsigned> timeOuts;
+    Net::Controller client(&net, recordTimeOut, &timeOuts);
+    for (int i = 0; i < 1000; ++i)
+        client.Synchronise();
+    EXPECT_TRUE(timeOuts.empty());
+    EXPECT_EQ(net.sent.size(), 1000u);
+
+    FakeClient net2;
+    Net::Controller client2(&net2, recordTimeOut, &timeOuts);
+    for (int i = 0; i < 5; ++i)
+        client2.Synchronise();
+    net2.inbox.push_back(PacketBuilder(1, 5).varint(0).varint(0).bytes());
+    while (client2.PeerWithNumber(0)->outgoingSequence < 126)
+        client2.Synchronise();
+    EXPECT_TRUE(timeOuts.empty());
+    client2.Synchronise();
+    client2.Synchronise();
+    EXPECT_EQ(timeOuts, (std::vector<unsigned>{0, 0}));
+    EXPECT_EQ(net2.sent.size(), 126u);
+}
+
+TEST(Controller, TwoClientsTimingOutInOneFrameAreBothForgotten)
+{
+    FakeServer net;
+    std::vector<unsigned> timeOuts;
+    Net::Controller server(&net, recordTimeOut, &timeOuts);
+    net.deliver(0, PacketBuilder(1, 0).varint(0).varint(0).bytes());
+    net.deliver(5, PacketBuilder(1, 0).varint(0).varint(0).bytes());
+    server.Synchronise();
+    net.deliver(0, PacketBuilder(2, 1).varint(0).varint(0).bytes());
+    net.deliver(5, PacketBuilder(2, 1).varint(0).varint(0).bytes());
+    server.Synchronise();
+    while (timeOuts.empty())
+        server.Synchronise();
+    std::sort(timeOuts.begin(), timeOuts.end());
+    EXPECT_EQ(timeOuts, (std::vector<unsigned>{2, 3}));
+    EXPECT_EQ(server.PeerCount(), 0u);
+    std::sort(net.disconnected.begin(), net.disconnected.end());
+    EXPECT_EQ(net.disconnected, (std::vector<unsigned>{0, 5}));
+}
+
+TEST(Controller, TimeOutCallbackMayQueueCallsForEveryPeer)
+{
+    struct Context {
+        Net::Controller* server;
+        std::vector<unsigned> numbers;
+    };
+    FakeServer net;
+    Context context;
+    Net::Controller server(
+        &net,
+        [](unsigned number, void* data) {
+            Context* c = static_cast<Context*>(data);
+            c->numbers.push_back(number);
+            const Bytes p = stringPayload("left");
+            c->server->CallFunction(0, 5, unsigned(p.size()), p.data());
+        },
+        &context);
+    context.server = &server;
+    join(net, server, 0);
+    join(net, server, 1);
+    // Client 2 acknowledges and then falls silent; client 3 keeps answering.
+    join(net, server, 0, 2, 1);
+    for (unsigned s = 2; context.numbers.empty(); ++s) {
+        net.deliver(1, PacketBuilder(s, server.PeerWithNumber(3)->outgoingSequence).varint(0).varint(0).bytes());
+        server.Synchronise();
+    }
+    EXPECT_EQ(context.numbers, (std::vector<unsigned>{2}));
+    ASSERT_EQ(server.PeerCount(), 1u);
+    EXPECT_EQ(server.PeerWithNumber(3)->calls.size(), 1u);
+}
+
+TEST(Controller, PlayerNumbersOfConnectedClientsNeverRepeat)
+{
+    FakeServer net;
+    std::vector<unsigned> timeOuts;
+    Net::Controller server(&net, recordTimeOut, &timeOuts);
+    join(net, server, 0);
+    join(net, server, 1);
+    join(net, server, 2);
+    EXPECT_EQ(server.PeerForHandle(net.handle(0))->peerNumber, 2u);
+    EXPECT_EQ(server.PeerForHandle(net.handle(1))->peerNumber, 3u);
+    EXPECT_EQ(server.PeerForHandle(net.handle(2))->peerNumber, 4u);
+    // Clients 2 and 4 keep acknowledging; client 3 times out.
+    net.deliver(1, PacketBuilder(2, 1).varint(0).varint(0).bytes());
+    for (unsigned s = 2; timeOuts.empty(); ++s) {
+        net.deliver(0, PacketBuilder(s, server.PeerWithNumber(2)->outgoingSequence).varint(0).varint(0).bytes());
+        net.deliver(2, PacketBuilder(s, server.PeerWithNumber(4)->outgoingSequence).varint(0).varint(0).bytes());
+        server.Synchronise();
+    }
+    EXPECT_EQ(timeOuts, (std::vector<unsigned>{3}));
+    join(net, server, 1); // a new client in the freed slot
+    join(net, server, 6);
+    std::set<unsigned> numbers;
+    for (unsigned slot : {0u, 1u, 2u, 6u})
+        numbers.insert(server.PeerForHandle(net.handle(slot))->peerNumber);
+    EXPECT_EQ(numbers.size(), 4u);
+    EXPECT_EQ(numbers.count(0), 0u);
+}
+
+TEST(Controller, ServerAcceptsVariablesOnlyForObjectsOfTheSender)
+{
+    FakeServer net;
+    Net::Controller server(&net, nullptr, nullptr);
+    Writer mine(2, 10, 4, false, true), theirs(3, 11, 4, false, true), alsoMine(2, 12, 4, false, true);
+    server.SetObjectForActor(&mine, 10);
+    server.SetObjectForActor(&theirs, 11);
+    server.SetObjectForActor(&alsoMine, 12);
+    net.deliver(0, PacketBuilder(1, 0).varint(0).varint(2).varint(10).raw({1, 1, 1, 1}).varint(12).raw({2, 2, 2, 2}).bytes());
+    server.Synchronise();
+    EXPECT_EQ(mine.reads, 1u);
+    EXPECT_EQ(alsoMine.reads, 1u);
+    // Player 2 writing player 3's object ends the variables of the packet.
+    net.deliver(0, PacketBuilder(2, 1).varint(0).varint(2).varint(11).raw({9, 9, 9, 9}).varint(10).raw({3, 3, 3, 3}).bytes());
+    server.Synchronise();
+    EXPECT_EQ(theirs.reads, 0u);
+    EXPECT_EQ(mine.reads, 1u);
+    EXPECT_EQ(mine.last, (Bytes{1, 1, 1, 1}));
+}
+
+TEST(Controller, ClientReadsEveryEntryAndStopsAtUnknownObjects)
+{
+    FakeClient net;
+    Net::Controller client(&net, nullptr, nullptr);
+    Writer a(0, 1, 2, true, false), b(5, 2, 2, true, false);
+    client.SetObjectForActor(&a, 1);
+    client.SetObjectForActor(&b, 2);
+    net.inbox.push_back(PacketBuilder(1, 0).varint(0).varint(3).varint(2).raw({4, 4}).varint(9).raw({0, 0}).varint(1).raw({5, 5}).bytes());
+    client.Synchronise();
+    EXPECT_EQ(b.reads, 1u);
+    EXPECT_EQ(a.reads, 0u);
+}
+
+TEST(Controller, PacketsStayWithinTheBoundUnderLoad)
+{
+    // 150 writers of 20 bytes cannot share one packet; neither can 400 calls.
+    Match m;
+    std::vector<std::unique_ptr<Writer>> serverObjects, clientObjects;
+    for (unsigned id = 1; id <= 150; ++id) {
+        serverObjects.emplace_back(new Writer(0, id, 20, true, false));
+        clientObjects.emplace_back(new Writer(0, id, 20, true, false));
+        m.server.SetObjectForActor(serverObjects.back().get(), id);
+        m.client.SetObjectForActor(clientObjects.back().get(), id);
+    }
+    m.step();
+    std::vector<Recorder::Call> expected;
+    for (unsigned n = 0; n < 400; ++n) {
+        const std::string text(20 + n % 50, char('a' + n % 26));
+        call(m.server, 2, n, text);
+        expected.push_back({n, text, 0});
+    }
+    std::size_t largest = 0;
+    for (int frame = 0; frame < 80; ++frame) {
+        m.server.Synchronise();
+        for (const FakeServer::Sent& s : m.serverNet.sent) {
+            largest = std::max(largest, s.payload.size());
+            m.clientNet.inbox.push_back(s.payload);
+        }
+        m.serverNet.sent.clear();
+        m.client.Synchronise();
+        for (const Bytes& p : m.clientNet.sent)
+            m.serverNet.deliver(0, p);
+        m.clientNet.sent.clear();
+        if (frame % 10 == 0)
+            for (unsigned n = 400 + frame; n < 410 + unsigned(frame); ++n) {
+                call(m.server, 2, n, std::string(60, 'q'));
+                expected.push_back({n, std::string(60, 'q'), 0});
+            }
+    }
+    EXPECT_LE(largest, Net::MaximumPayloadSize);
+    EXPECT_GT(largest, Net::MaximumPayloadSize - 60);
+    EXPECT_EQ(m.clientWorld.calls, expected);
+    // Every object's entry got through, although no packet carries them all.
+    for (const auto& w : clientObjects)
+        EXPECT_GT(w->reads, 0u) << "object " << w->id;
+}
+
+TEST(Controller, CallTooLargeForAnyPacketIsDropped)
+{
+    FakeClient net;
+    Net::Controller client(&net, nullptr, nullptr);
+    const Bytes big(Net::MaximumPayloadSize, 1);
+    testing::internal::CaptureStdout();
+    client.CallFunction(0, 0, 1, unsigned(big.size()), big.data());
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_THAT(out, HasSubstr("too large"));
+    EXPECT_TRUE(client.PeerWithNumber(0)->calls.empty());
+    const Bytes fits(1960, 1);
+    client.CallFunction(0, 0, 1, unsigned(fits.size()), fits.data());
+    client.Synchronise();
+    ASSERT_EQ(net.sent.size(), 1u);
+    EXPECT_LE(net.sent[0].size(), Net::MaximumPayloadSize);
+    EXPECT_GT(net.sent[0].size(), 1960u);
+}
