@@ -48,7 +48,7 @@ const char* const idMessage =
 
 Parser::Parser(std::istream& in) : utf8stream(in), input(in), buffer(in.rdbuf()) {}
 
-inline int Parser::readByte()
+int Parser::readByte()
 {
     if (atEnd())
         return -1;
@@ -61,14 +61,18 @@ inline int Parser::readByte()
 }
 
 // 0 at the end of input, a sequence cut off by it included.
-inline wchar_t Parser::next()
+wchar_t Parser::nextSlow()
 {
     if (pending != 0) {
         const wchar_t c = pending;
         pending = 0;
         return c;
     }
-    const int b = readByte();
+    return decode(readByte());
+}
+
+wchar_t Parser::decode(int b)
+{
     if (b < 0x80)
         return b < 0 ? 0 : b;
     wchar_t c;

@@ -64,7 +64,20 @@ private:
     // except that a sequence cut off by the end of input reads as the end.
     int readByte();
     wchar_t readEntity();
-    wchar_t next();
+    // An ASCII byte straight from the buffer; everything else out of line.
+    wchar_t next()
+    {
+        if (pending == 0 && !atEnd()) {
+            const int b = buffer->sgetc();
+            if (b >= 0 && b < 0x80) {
+                buffer->sbumpc();
+                return static_cast<wchar_t>(b);
+            }
+        }
+        return nextSlow();
+    }
+    wchar_t nextSlow();
+    wchar_t decode(int b);
     void unread(wchar_t c) { pending = c; }
     bool atEnd() const { return input.rdstate() != std::ios_base::goodbit; }
 
