@@ -67,6 +67,9 @@ TEST(PathStandardize, LeadingTildeIsHome)
     const char* home = std::getenv("HOME");
     ASSERT_NE(home, nullptr);
     EXPECT_EQ(OS::Path::Standardize("~/x/../y"), OS::Path::Standardize(std::string(home) + "/y"));
+    // A name from home is absolute: expanded, otherwise kept as given.
+    EXPECT_EQ(OS::Path("~/a/../b").String(), OS::Path::Standardize("~") + "/a/../b");
+    EXPECT_EQ(OS::Path(L"~").String(), OS::Path::Standardize("~"));
     // Only a leading tilde is special.
     EXPECT_EQ(OS::Path::Standardize("/a/~/b"), "/a/~/b");
 }
