@@ -19,6 +19,8 @@ struct Index {
     // Descriptions that a later reading replaced. Whoever took a pointer
     // (a helicopter, the carousel) may still use it, so they stay alive.
     std::vector<HelicopterDescription*> retired;
+    // Where the packages are looked for; null for the start path.
+    std::unique_ptr<OS::Path> start;
 };
 
 Index& index()
@@ -116,7 +118,7 @@ std::map<std::string, HelicopterDescription*>& HelicopterDescription::GetAllDesc
 {
     Index& idx = index();
     if (!idx.read)
-        readIndex(idx, *OS::Path::GetStartPath());
+        readIndex(idx, idx.start ? *idx.start : *OS::Path::GetStartPath());
     return idx.byId;
 }
 
@@ -134,7 +136,8 @@ std::map<std::string, HelicopterDescription*>& HelicopterDescription::ReadDescri
         idx.retired.push_back(d);
     idx.byId.clear();
     idx.read = false;
-    readIndex(idx, start);
+    idx.start = std::make_unique<OS::Path>(start);
+    readIndex(idx, *idx.start);
     return idx.byId;
 }
 

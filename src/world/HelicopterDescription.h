@@ -34,7 +34,8 @@ public:
     // The description with that id, or null.
     static HelicopterDescription* GetDescription(const std::string& id);
     // Reads the index afresh from "helicopters" below `start` (which must
-    // name a directory); GetAllDescriptions then returns it.
+    // name a directory); from then on GetAllDescriptions
+    // returns it and, after a failed reading, reads again from there.
     static std::map<std::string, HelicopterDescription*>& ReadDescriptionsBelow(const OS::Path& start);
 
     std::wstring name;

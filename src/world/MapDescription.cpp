@@ -17,6 +17,8 @@ struct State {
     bool read = false;
     // Replaced descriptions stay alive: a world may still hold one's file.
     std::vector<MapDescription*> retired;
+    // Where the packages are looked for; null for the start path.
+    std::unique_ptr<OS::Path> start;
 };
 
 State& state()
@@ -81,7 +83,7 @@ MapDescription::Index& MapDescription::GetAllDescriptions()
 {
     State& s = state();
     if (!s.read)
-        readIndex(s, *OS::Path::GetStartPath());
+        readIndex(s, s.start ? *s.start : *OS::Path::GetStartPath());
     return s.byId;
 }
 
@@ -99,7 +101,8 @@ MapDescription::Index& MapDescription::ReadDescriptionsBelow(const OS::Path& sta
         s.retired.push_back(d);
     s.byId.clear();
     s.read = false;
-    readIndex(s, start);
+    s.start = std::make_unique<OS::Path>(start);
+    readIndex(s, *s.start);
     return s.byId;
 }
 

@@ -32,7 +32,8 @@ public:
     // The description with that id (compared byte for byte), or null.
     static MapDescription* GetDescription(const std::string& id);
     // Reads the index afresh from "maps" below `start` (which must name a
-    // directory); GetAllDescriptions then returns it.
+    // directory); from then on GetAllDescriptions
+    // returns it and, after a failed reading, reads again from there.
     static Index& ReadDescriptionsBelow(const OS::Path& start);
 
     OS::Path* file = nullptr;  // the package's data.xml
