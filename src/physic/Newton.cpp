@@ -421,6 +421,15 @@ void preTick(btDynamicsWorld* dyn, btScalar)
         f -= v * (b->mass * (Physic::kLinearDrag + Physic::kQuadraticDrag * v.length()));
         if (!finite3(f))
             f.setValue(0, 0, 0);
+        const btVector3& w = rb->getAngularVelocity();
+        if (!w.isZero()) {
+            // Spin drag in the body's principal frame, where the moments are.
+            const btMatrix3x3& r = rb->getWorldTransform().getBasis();
+            btVector3 local = (w * r) * b->inertia;
+            btVector3 drag = r * local * -(Physic::kAngularDrag + Physic::kQuadraticAngularDrag * w.length());
+            if (finite3(drag))
+                t += drag;
+        }
         rb->clearForces();
         rb->applyCentralForce(f);
         rb->applyTorque(t);
@@ -796,7 +805,7 @@ NewtonBody* NewtonCreateBody(const NewtonWorld* world, const NewtonCollision* co
     info.m_friction = Physic::kFriction;
     info.m_restitution = Physic::kRestitution;
     info.m_linearDamping = 0; // drag is applied as a force, see preTick
-    info.m_angularDamping = Physic::kAngularDamping;
+    info.m_angularDamping = 0; // likewise applied as a torque
     b->rigid.reset(new btRigidBody(info));
     b->rigid->setUserPointer(b);
     b->lastReported = b->lastGood = b->rigid->getWorldTransform();

@@ -11,8 +11,12 @@ namespace Physic {
 // Drag as an acceleration against the velocity: (linear + quadratic * |v|) * v.
 constexpr float kLinearDrag = 0.1f;     // 1/s
 constexpr float kQuadraticDrag = 0.004f; // 1/m
-// Bullet's angular damping: the fraction of spin lost per second.
-constexpr float kAngularDamping = 0.7f;
+// Spin drag as an angular acceleration about each principal axis:
+// (linear + quadratic * |w|) * w. The quadratic part caps the roll of a
+// slender airframe, whose small roll inertia would otherwise let it spin
+// many turns a second, while pitch and yaw stay lively.
+constexpr float kAngularDrag = 1.2f;          // 1/s
+constexpr float kQuadraticAngularDrag = 0.3f; // 1/rad
 // Contact materials of every body; Bullet multiplies the two bodies' values.
 constexpr float kFriction = 0.8f;
 constexpr float kRestitution = 0.0f;
