@@ -22,11 +22,20 @@ function(vortelia_test name)
     add_executable(test_${name} ${sources})
     target_link_libraries(test_${name} PRIVATE ${ARG_LIBS} vt_testsupport GTest::gtest GTest::gmock GTest::gtest_main)
     target_include_directories(test_${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+    # The test discovery passes the properties through three rounds of list
+    # expansion, each of which takes away one level of escaping; a plain
+    # list would hand the tests only its first variable. Seven backslashes
+    # leave exactly one escaped semicolon between the variables at the end.
+    set(environment
+        "XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/test-config/${name}"
+        "VORTELIA_RESOURCES=${VORTELIA_RESOURCES_DIR}"
+        "VORTELIA_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data"
+        ${ARG_ENV})
+    list(JOIN environment "\\\\\\\\\\\\\\;" environment)
     gtest_discover_tests(test_${name}
         DISCOVERY_MODE PRE_TEST
         DISCOVERY_TIMEOUT 60
-        PROPERTIES ENVIRONMENT
-            "XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/test-config/${name};VORTELIA_RESOURCES=${VORTELIA_RESOURCES_DIR};VORTELIA_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data;${ARG_ENV}"
+        PROPERTIES ENVIRONMENT "${environment}"
         TEST_PREFIX "${name}.")
 endfunction()
 
