@@ -22,6 +22,8 @@ class VTLMXMLMesh;
 class VTLMXMLFile : public VTLMFile {
 public:
     explicit VTLMXMLFile(OS::Path* path);
+    // An empty model for path, to which meshes are added one by one.
+    VTLMXMLFile(OS::Path* path, int) : VTLMFile(path, -1) {}
 
     // Places mesh into meshes at the given position (the place it had when
     // its construction began, so the list stays in depth-first order) and
