@@ -3,7 +3,7 @@
 // level count.
 #include <gtest/gtest.h>
 
-#include <set>
+#include <ostream>
 #include <string>
 
 #include "gra/Effect.h"
@@ -17,6 +17,12 @@ struct ExtensionCase {
     const char* extensions;
     bool expected;
 };
+
+std::ostream& operator<<(std::ostream& out, const ExtensionCase& c)
+{
+    return out << '"' << (c.name ? c.name : "(null)") << "\" in \"" << (c.extensions ? c.extensions : "(null)")
+               << '"';
+}
 
 class ExtensionToken : public ::testing::TestWithParam<ExtensionCase> {};
 
@@ -64,6 +70,11 @@ struct RequirementCase {
     const char* extensions;
     bool met;
 };
+
+std::ostream& operator<<(std::ostream& out, const RequirementCase& c)
+{
+    return out << c.requirement << " with \"" << c.extensions << '"';
+}
 
 class EffectRequirement : public ::testing::TestWithParam<RequirementCase> {};
 
@@ -114,6 +125,11 @@ struct ModelNameCase {
     bool xml;
 };
 
+std::ostream& operator<<(std::ostream& out, const ModelNameCase& c)
+{
+    return out << c.path;
+}
+
 class ModelReaderChoice : public ::testing::TestWithParam<ModelNameCase> {};
 
 TEST_P(ModelReaderChoice, FollowsTheTextFromTheLastDot)
@@ -136,6 +152,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, ModelReaderChoice,
 struct LevelCase {
     unsigned width, height, levels;
 };
+
+std::ostream& operator<<(std::ostream& out, const LevelCase& c)
+{
+    return out << c.width << "x" << c.height;
+}
 
 class TextureLevels : public ::testing::TestWithParam<LevelCase> {};
 

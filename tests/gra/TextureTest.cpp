@@ -3,6 +3,7 @@
 // cache's one texture per path text.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -37,6 +38,11 @@ struct ChainCase {
     unsigned width, height;
     std::vector<std::pair<int, int>> levels;
 };
+
+std::ostream& operator<<(std::ostream& out, const ChainCase& c)
+{
+    return out << c.width << "x" << c.height;
+}
 
 class MipChain : public ::testing::TestWithParam<ChainCase> {};
 
