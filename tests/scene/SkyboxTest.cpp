@@ -239,6 +239,8 @@ TEST_F(SkyboxTest, ErrorsCarryTheirContextAndRegisterNothing)
             << c.xml << "\n" << text;
         EXPECT_EQ(renderer.skybox, nullptr) << c.xml;
     }
+    // The picture read before the bad side stays in the cache.
+    EXPECT_EQ(renderer.textures.count(OS::Path((dir + "/px.png").c_str())), 1u);
     // Every way out popped the context.
     EXPECT_EQ(std::string(VT_ERROR("after").what()).find("Loading skybox"), std::string::npos);
 }
