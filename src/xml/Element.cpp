@@ -59,7 +59,7 @@ void ConcreteElement::readContent(Parser& p)
         case NodeStartElement:
             // The parser counts this child among the open elements already.
             if (p.openElements.size() > MaxDepth)
-                throw VT_ERROR("Elements nested more than 256 levels deep");
+                throw VT_ERROR("Elements nested more than ", std::to_string(MaxDepth), " levels deep");
         {
             std::unique_ptr<ConcreteElement> child(new ConcreteElement(p));
             children.add(child.get());

@@ -295,6 +295,46 @@ const std::string Rich = Decl +
     "  <positions><pos object=\"tree.vtlm\" position=\"1 2 3\" /><pos object=\"hut.vtlm\" /></positions>\n"
     "</map>\n";
 
+// Hands out one byte per refill, as a pipe might: every character, the
+// multi-byte ones included, straddles a buffer boundary.
+class TrickleBuffer : public std::streambuf {
+public:
+    explicit TrickleBuffer(const std::string& bytes) : data(bytes) {}
+
+protected:
+    int_type underflow() override
+    {
+        if (at >= data.size())
+            return traits_type::eof();
+        current = data[at++];
+        setg(&current, &current, &current + 1);
+        return traits_type::to_int_type(current);
+    }
+
+private:
+    std::string data;
+    std::size_t at = 0;
+    char current = 0;
+};
+
+TEST(Document, ReadsTheSameTreeWhateverTheStreamsBuffering)
+{
+    std::string big = Decl + "<r>";
+    for (int i = 0; i < 3000; ++i)
+        big += "<e a=\"\xC3\xA9&amp;" + std::to_string(i) + "\">\xE2\x82\xAC\xF0\x9F\x98\x80 x</e>";
+    big += "</r>";
+    const std::wstring expected = dump(parse(big));
+    EXPECT_EQ(parse(big)->Children().count(), 3000u);
+
+    TrickleBuffer trickle(big);
+    std::istream in(&trickle);
+    EXPECT_EQ(dump(XML::Document(in).root), expected);
+
+    TestSupport::TempDir dir;
+    const std::string path = dir.write("big.xml", big);
+    EXPECT_EQ(dump(XML::Document(path.c_str()).root), expected);
+}
+
 TEST(Document, EveryTruncationFailsCleanlyUntilTheRootIsClosed)
 {
     const std::wstring full = dump(parse(Rich));
