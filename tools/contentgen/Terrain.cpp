@@ -26,10 +26,11 @@ Preset greenvale()
     Preset p;
     p.n = 257, p.spacing = 8, p.metresPerRed = 1, p.padHeight = 20, p.padRadius = 260, p.blendRadius = 420;
     p.height = [](float x, float z, unsigned, unsigned) {
-        float n = fbm2(x / 520.0f + 3.1f, z / 520.0f - 1.7f, 6, 0, 311u);
+        // Stretched, so that the valley has both sandy hollows and hills.
+        float n = smoothstep(0.25f, 0.75f, fbm2(x / 520.0f + 3.1f, z / 520.0f - 1.7f, 6, 0, 311u));
         float ridges = 1 - std::fabs(2 * fbm2(x / 380.0f, z / 380.0f, 5, 0, 313u) - 1);
         float edge = smoothstep(350, 1000, std::max(std::fabs(x), std::fabs(z)));
-        return 6 + 55 * n + edge * (40 + 170 * ridges * ridges);
+        return -6 + 62 * n + edge * (40 + 170 * ridges * ridges);
     };
     p.code = [](float x, float z, float h, float slope) -> unsigned {
         if (std::fabs(x) < 170 && std::fabs(z) < 140)
@@ -39,7 +40,7 @@ Preset greenvale()
             return SnowLayer;
         if (slope > 0.55f)
             return RockLayer;
-        if (h < 10 + jitter * 0.3f)
+        if (h < 12 + jitter * 0.3f)
             return SandLayer;
         return BaseGround;
     };
