@@ -878,9 +878,19 @@ void NewtonBodySetCentreOfMass(const NewtonBody* body, const float* centre)
     b->centre = toBt(centre);
     b->centreWrapper.reset();
     if (!b->centre.isZero()) {
-        b->centreWrapper.reset(new btCompoundShape(false, 1));
-        b->centreWrapper->addChildShape(btTransform(btMatrix3x3::getIdentity(), -b->centre),
-                                        b->collision->shape.get());
+        // A compound is moved part by part rather than nested once more:
+        // every level of nesting costs Bullet a pass in each contact test.
+        const btTransform shift(btMatrix3x3::getIdentity(), -b->centre);
+        btCollisionShape* shape = b->collision->shape.get();
+        if (shape->getShapeType() == COMPOUND_SHAPE_PROXYTYPE) {
+            btCompoundShape* compound = static_cast<btCompoundShape*>(shape);
+            b->centreWrapper.reset(new btCompoundShape(false, compound->getNumChildShapes()));
+            for (int i = 0; i < compound->getNumChildShapes(); ++i)
+                b->centreWrapper->addChildShape(shift * compound->getChildTransform(i), compound->getChildShape(i));
+        } else {
+            b->centreWrapper.reset(new btCompoundShape(false, 1));
+            b->centreWrapper->addChildShape(shift, shape);
+        }
     }
     btTransform t = b->toBullet(m);
     b->rigid->setWorldTransform(t);
