@@ -21,7 +21,7 @@ namespace {
 const unsigned datagramSize = MaximumPayloadSize + 4;
 // However many unacceptable datagrams wait, one poll passes over at most this
 // many before it gives the frame back; the rest wait for the next poll.
-const unsigned maximumSkippedPerPoll = 256;
+const unsigned maximumSkippedPerPoll = 64;
 
 bool readable(int socket)
 {
