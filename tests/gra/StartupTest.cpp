@@ -1,39 +1,85 @@
-// The start-up check of the graphics driver, run in a child process whose
-// driver is told to hide the vertex-buffer extension.
+// Opening the renderer, each case in a child process of its own (one window
+// per process): the missing vertex-buffer extension, stored sizes of 0, a
+// mode SDL refuses, and a machine where not even the fallback opens.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "GlTestEnvironment.h"
+#include <SDL.h>
+
+#include "GlCapture.h"
+#include "core/Error.h"
+#include "gra/Renderer.h"
+#include "os/Path.h"
+#include "os/UserDefaults.h"
 #include "support/TempDir.h"
 
 namespace {
 
-const char* const childFlag = "VORTELIA_GRA_STARTUP_CHILD";
+const char* const childDir = "VORTELIA_GRA_STARTUP_DIR";
 
-// Only meaningful inside the child started below; there it opens the
-// renderer, which must end the process itself.
+// Runs only as the child started by runChild(). Stores the size and mode
+// named by the environment (when given), opens a renderer and reports on
+// standard error what it got; an Error is reported with exit status 3.
 TEST(StartupChild, OpensTheRenderer)
 {
-    if (std::getenv(childFlag) == nullptr)
-        GTEST_SKIP() << "runs only as the child of MissingExtension";
-    GraTest::SharedRenderer();
-    std::fputs("renderer returned\n", stderr);
+    const char* dir = std::getenv(childDir);
+    if (dir == nullptr)
+        GTEST_SKIP() << "runs only as a child of the start-up tests";
+    setenv("XDG_CONFIG_HOME", (std::string(dir) + "/config").c_str(), 1);
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+        std::fprintf(stderr, "SDL_Init failed: %s\n", SDL_GetError());
+        std::exit(4);
+    }
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    OS::UserDefaults* defaults = OS::UserDefaults::StandardDefaults();
+    if (const char* w = std::getenv("CHILD_WIDTH"))
+        defaults->SetIntForKey(std::atoi(w), "display_width");
+    if (const char* h = std::getenv("CHILD_HEIGHT"))
+        defaults->SetIntForKey(std::atoi(h), "display_height");
+    if (std::getenv("CHILD_FULLSCREEN"))
+        defaults->SetBoolForKey(true, "display_fullscreen");
+
+    const std::string splash = std::string(dir) + "/splash.png";
+    TestSupport::writeFlatPng(splash, 8, 8, TestSupport::Pixel{255, 255, 255, 255});
+    OS::Path path(splash.c_str());
+    try {
+        Gra::Renderer renderer(&path);
+        GLint viewport[4] = {0, 0, 0, 0};
+        glGetIntegerv(GL_VIEWPORT, viewport);
+        std::fprintf(stderr, "opened %ux%u fullscreen=%d viewport=%dx%d prefs=%d,%d,%d\n", renderer.width,
+                     renderer.height, int(renderer.fullscreen), viewport[2], viewport[3],
+                     defaults->GetIntForKey("display_width"), defaults->GetIntForKey("display_height"),
+                     int(defaults->GetBoolForKey("display_fullscreen")));
+    } catch (const Error& e) {
+        std::fprintf(stderr, "Error: %s\n", e.what());
+        std::fflush(stderr);
+        std::exit(3);
+    }
+    std::fflush(stderr);
     std::exit(0);
 }
 
-TEST(MissingExtension, AlertsOnStandardErrorAndExitsWithOne)
+struct ChildResult {
+    int status = -1; // exit status, or -1 when it did not exit normally
+    std::string errors;
+};
+
+ChildResult runChild(const std::map<std::string, std::string>& environment)
 {
     TestSupport::TempDir dir;
     const std::string errors = dir.file("stderr.txt");
     const pid_t child = fork();
-    ASSERT_GE(child, 0);
     if (child == 0) {
-        setenv(childFlag, "1", 1);
-        setenv("MESA_EXTENSION_OVERRIDE", "-GL_ARB_vertex_buffer_object", 1);
+        setenv(childDir, dir.path().c_str(), 1);
+        for (const auto& [name, value] : environment)
+            setenv(name.c_str(), value.c_str(), 1);
         // No alert window in a test: the alert program is looked up on PATH.
         setenv("PATH", "/nonexistent", 1);
         if (!freopen(errors.c_str(), "w", stderr))
@@ -41,14 +87,63 @@ TEST(MissingExtension, AlertsOnStandardErrorAndExitsWithOne)
         execl("/proc/self/exe", "test_gra", "--gtest_filter=StartupChild.OpensTheRenderer", nullptr);
         _exit(98);
     }
+    ChildResult result;
     int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    const std::string text = TestSupport::readFile(errors);
-    ASSERT_TRUE(WIFEXITED(status)) << text;
-    EXPECT_EQ(WEXITSTATUS(status), 1) << text;
-    EXPECT_NE(text.find("Vortelia cannot start"), std::string::npos) << text;
-    EXPECT_NE(text.find("Your graphics driver lacks some features Vortelia needs."), std::string::npos) << text;
-    EXPECT_EQ(text.find("renderer returned"), std::string::npos) << text;
+    if (child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status))
+        result.status = WEXITSTATUS(status);
+    result.errors = TestSupport::readFile(errors);
+    return result;
+}
+
+bool contains(const std::string& text, const std::string& part)
+{
+    return text.find(part) != std::string::npos;
+}
+
+TEST(Startup, MissingVertexBufferExtensionAlertsAndExitsWithOne)
+{
+    ChildResult r = runChild({{"MESA_EXTENSION_OVERRIDE", "-GL_ARB_vertex_buffer_object"}});
+    EXPECT_EQ(r.status, 1) << r.errors;
+    EXPECT_TRUE(contains(r.errors, "Vortelia cannot start")) << r.errors;
+    EXPECT_TRUE(contains(r.errors, "Your graphics driver lacks some features Vortelia needs.")) << r.errors;
+    EXPECT_FALSE(contains(r.errors, "opened")) << r.errors;
+}
+
+TEST(Startup, NoStoredValuesOpen640By480Windowed)
+{
+    ChildResult r = runChild({});
+    EXPECT_EQ(r.status, 0) << r.errors;
+    EXPECT_TRUE(contains(r.errors, "opened 640x480 fullscreen=0 viewport=640x480 prefs=640,480,0")) << r.errors;
+}
+
+TEST(Startup, StoredZeroSizesAreReplacedAndSaved)
+{
+    ChildResult r = runChild({{"CHILD_WIDTH", "0"}, {"CHILD_HEIGHT", "0"}});
+    EXPECT_EQ(r.status, 0) << r.errors;
+    EXPECT_TRUE(contains(r.errors, "opened 640x480 fullscreen=0 viewport=640x480 prefs=640,480,0")) << r.errors;
+}
+
+TEST(Startup, StoredSizeIsOpened)
+{
+    ChildResult r = runChild({{"CHILD_WIDTH", "500"}, {"CHILD_HEIGHT", "400"}});
+    EXPECT_EQ(r.status, 0) << r.errors;
+    EXPECT_TRUE(contains(r.errors, "opened 500x400 fullscreen=0 viewport=500x400 prefs=500,400,0")) << r.errors;
+}
+
+TEST(Startup, RefusedStoredModeFallsBackTo640By480)
+{
+    ChildResult r = runChild({{"CHILD_WIDTH", "40000"}, {"CHILD_HEIGHT", "40000"}, {"CHILD_FULLSCREEN", "1"}});
+    EXPECT_EQ(r.status, 0) << r.errors;
+    EXPECT_TRUE(contains(r.errors, "opened 640x480 fullscreen=0 viewport=640x480 prefs=640,480,0")) << r.errors;
+}
+
+TEST(Startup, NoWindowAtAllIsAClearError)
+{
+    // SDL's dummy video driver has no OpenGL, so even 640 by 480 fails.
+    ChildResult r = runChild({{"SDL_VIDEODRIVER", "dummy"}});
+    EXPECT_EQ(r.status, 3) << r.errors;
+    EXPECT_TRUE(contains(r.errors, "Could not open a 640 by 480 window: ")) << r.errors;
+    EXPECT_FALSE(contains(r.errors, "opened")) << r.errors;
 }
 
 } // namespace
