@@ -19,7 +19,8 @@ Body::~Body()
 void Body::SetPosition(Math::Matrix const& m)
 {
     matrix = m;
-    NewtonBodySetMatrix(body, matrix.m);
+    if (body)
+        NewtonBodySetMatrix(body, matrix.m);
 }
 
 void Body::SetMatrix(float const* m)

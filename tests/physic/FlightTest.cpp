@@ -210,6 +210,32 @@ TEST_P(Flight, TailRotorYawsAtAFlyableRate)
     EXPECT_LT(std::fabs(omega[1]), 3.2f);
 }
 
+TEST_P(Flight, LandsOnTheTerrainOnItsCabinFloor)
+{
+    World w;
+    NewtonCollision* tree = NewtonCreateTreeCollision(w.world, nullptr);
+    NewtonTreeCollisionBeginBuild(tree);
+    const float a[9] = {-100, 0, 100, 100, 0, -100, -100, 0, -100};
+    const float b[9] = {100, 0, -100, -100, 0, 100, 100, 0, 100};
+    NewtonTreeCollisionAddFace(tree, 3, a, 12, 1);
+    NewtonTreeCollisionAddFace(tree, 3, b, 12, 1);
+    NewtonTreeCollisionEndBuild(tree, 1);
+    NewtonBody* ground = NewtonCreateBody(w.world, tree);
+    NewtonReleaseCollision(w.world, tree);
+    NewtonBodySetMassMatrix(ground, 0, 0, 0, 0);
+
+    Heli h(w.world, GetParam());
+    h.start = h.current = Math::Matrix(Math::Vector(0, 4, 0));
+    NewtonBodySetMatrix(h.body, h.start.m);
+    h.lift = 0.45f; // settles gently
+    w.seconds(8);
+    // The lowest point of the shape is the cabin's floor: the body's own
+    // origin rests that high above the ground whatever its centre of mass.
+    EXPECT_NEAR(h.current.m[13], -GetParam().cabinMin.y, 0.06f);
+    EXPECT_NEAR(h.current.m[5], 1, 1e-2f);
+    EXPECT_LT(h.speed(), 0.05f);
+}
+
 INSTANTIATE_TEST_SUITE_P(Designs, Flight, ::testing::ValuesIn(kDesigns),
                          [](const testing::TestParamInfo<Design>& info) { return std::string(info.param.name); });
 
