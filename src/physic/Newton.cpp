@@ -532,6 +532,8 @@ void NewtonDestroy(const NewtonWorld* world)
     delete w;
 }
 
+// Kept for inspection only: Bullet's sequential impulse solver, with its
+// own iteration count and Coulomb friction, serves every model.
 void NewtonSetSolverModel(const NewtonWorld* world, int model) { mut(world)->solverModel = model; }
 void NewtonSetFrictionModel(const NewtonWorld* world, int model) { mut(world)->frictionModel = model; }
 
@@ -724,6 +726,8 @@ void NewtonTreeCollisionAddFace(const NewtonCollision* tree, int vertexCount, co
     }
 }
 
+// Bullet's quantised hierarchy is always built; merging coplanar faces, which
+// the optimise flag asks for, would change nothing that the game relies on.
 void NewtonTreeCollisionEndBuild(const NewtonCollision* tree, int)
 {
     NewtonCollision* c = mut(tree);
