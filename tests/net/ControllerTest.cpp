@@ -714,3 +714,72 @@ TEST(Controller, CallTooLargeForAnyPacketIsDropped)
     EXPECT_LE(net.sent[0].size(), Net::MaximumPayloadSize);
     EXPECT_GT(net.sent[0].size(), 1960u);
 }
+
+namespace {
+
+struct ParsedCall {
+    unsigned sequence, actor, function, length;
+};
+
+std::vector<ParsedCall> callsOf(const Bytes& packet)
+{
+    Net::ReadDataStream r(packet.data(), unsigned(packet.size()));
+    r.Skip(8);
+    unsigned count;
+    r.ReadVarint(count);
+    std::vector<ParsedCall> calls;
+    for (unsigned i = 0; i < count; ++i) {
+        ParsedCall c;
+        r.ReadVarint(c.sequence);
+        r.ReadVarint(c.actor);
+        r.ReadVarint(c.function);
+        r.ReadVarint(c.length);
+        r.Skip(c.length);
+        calls.push_back(c);
+    }
+    return calls;
+}
+
+} // namespace
+
+TEST(Controller, CallThatDoesNotFitTakesTheNumberOfItsFirstPacket)
+{
+    FakeClient net;
+    Net::Controller client(&net, nullptr, nullptr);
+    FakeServer serverNet;
+    Net::Controller server(&serverNet, nullptr, nullptr);
+    class Counter : public Recorder {
+    public:
+        using Recorder::Recorder;
+        bool HandleFunctionCall(unsigned function, Net::ReadDataStream& stream, unsigned from) override
+        {
+            calls.push_back({function, std::to_string(stream.Remaining()), from});
+            return false;
+        }
+    } world(0, 0);
+    server.SetObjectForActor(&world, 0);
+
+    // Queued together, but the third does not fit beside the first two.
+    const Bytes big(900, 7), small(300, 8);
+    client.CallFunction(0, 0, 1, unsigned(big.size()), big.data());
+    client.CallFunction(0, 0, 2, unsigned(big.size()), big.data());
+    client.CallFunction(0, 0, 3, unsigned(small.size()), small.data());
+    client.Synchronise();
+    serverNet.deliver(0, net.sent[0]);
+    server.Synchronise();
+    EXPECT_EQ(world.calls.size(), 2u);
+    net.inbox.push_back(serverNet.sent[0].payload); // acknowledges packet 1
+    client.Synchronise();
+    serverNet.deliver(0, net.sent[1]);
+    server.Synchronise();
+
+    ASSERT_EQ(net.sent.size(), 2u);
+    const std::vector<ParsedCall> first = callsOf(net.sent[0]), second = callsOf(net.sent[1]);
+    ASSERT_EQ(first.size(), 2u);
+    EXPECT_EQ(first[0].sequence, 1u);
+    EXPECT_EQ(first[1].sequence, 1u);
+    ASSERT_EQ(second.size(), 1u);
+    EXPECT_EQ(second[0].function, 3u);
+    EXPECT_EQ(second[0].sequence, 2u);
+    EXPECT_EQ(world.calls, (std::vector<Recorder::Call>{{1, "900", 2}, {2, "900", 2}, {3, "300", 2}}));
+}
