@@ -5,11 +5,15 @@
 
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "GlCapture.h"
 #include "GlTestEnvironment.h"
 #include "core/Error.h"
 #include "gra/GLContext.h"
+#include "gra/Mesh.h"
+#include "gra/Texture.h"
 #include "os/Path.h"
 #include "res/VTLMFile.h"
 #include "support/TempDir.h"
@@ -17,6 +21,21 @@
 namespace {
 
 using TestSupport::Pixel;
+
+std::vector<std::pair<int, int>> levelSizes(unsigned name)
+{
+    glBindTexture(GL_TEXTURE_2D, name);
+    GLint maxLevel = -1;
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, &maxLevel);
+    std::vector<std::pair<int, int>> sizes;
+    for (GLint level = 0; level <= maxLevel && level < 20; ++level) {
+        GLint w = 0, h = 0;
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, level, GL_TEXTURE_WIDTH, &w);
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, level, GL_TEXTURE_HEIGHT, &h);
+        sizes.emplace_back(w, h);
+    }
+    return sizes;
+}
 
 // Buffer names GL knows right now (names are small integers here).
 int liveBuffers()
@@ -206,6 +225,115 @@ TEST_F(ModelDrawing, CacheKeepsOneModelPerPathAndItsOwnCopyOfThePath)
     EXPECT_THROW(renderer->GetVTLM(&missing), Error);
     EXPECT_EQ(renderer->models.size(), before);
     EXPECT_THROW(renderer->GetVTLM(nullptr), Error);
+}
+
+} // namespace
+
+namespace {
+
+// The terrain's base: three buffers filled from outside, one texture.
+class VertexBufferMesh : public ::testing::Test {
+protected:
+    void SetUp() override { renderer = &GraTest::CleanRenderer(); }
+    void TearDown() override
+    {
+        TestSupport::keepPictureIfFailed(renderer->width, renderer->height);
+        const GLuint names[3] = {mesh.vertexBuffer, mesh.normalBuffer, mesh.texCoordBuffer};
+        if (names[0] != 0)
+            Gra::GL().DeleteBuffersARB(3, names);
+        GraTest::CleanRenderer();
+    }
+
+    void fill(unsigned triangles)
+    {
+        // A square of side 6 facing +z, as two triangles.
+        const float positions[18] = {-3, -3, 0, 3, -3, 0, 3, 3, 0, -3, -3, 0, 3, 3, 0, -3, 3, 0};
+        const float normals[18] = {0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1};
+        const float texCoords[12] = {0, 0, 1, 0, 1, 1, 0, 0, 1, 1, 0, 1};
+        const Gra::GLContext& gl = Gra::GL();
+        GLuint names[3];
+        gl.GenBuffersARB(3, names);
+        mesh.vertexBuffer = names[0];
+        mesh.normalBuffer = names[1];
+        mesh.texCoordBuffer = names[2];
+        gl.BindBufferARB(GL_ARRAY_BUFFER_ARB, mesh.vertexBuffer);
+        gl.BufferDataARB(GL_ARRAY_BUFFER_ARB, sizeof positions, positions, GL_STATIC_DRAW_ARB);
+        gl.BindBufferARB(GL_ARRAY_BUFFER_ARB, mesh.normalBuffer);
+        gl.BufferDataARB(GL_ARRAY_BUFFER_ARB, sizeof normals, normals, GL_STATIC_DRAW_ARB);
+        gl.BindBufferARB(GL_ARRAY_BUFFER_ARB, mesh.texCoordBuffer);
+        gl.BufferDataARB(GL_ARRAY_BUFFER_ARB, sizeof texCoords, texCoords, GL_STATIC_DRAW_ARB);
+        gl.BindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
+        const std::string file = dir.file("ground.png");
+        TestSupport::writeFlatPng(file, 8, 8, Pixel{255, 255, 0, 255});
+        OS::Path path(file.c_str());
+        mesh.texture = renderer->GetTexture(&path)->name;
+        mesh.triangleCount = triangles;
+    }
+
+    Pixel drawCentre()
+    {
+        FrontCamera camera;
+        renderer->setCamera(&camera);
+        renderer->addMesh(&mesh);
+        renderer->render();
+        renderer->removeMesh(&mesh);
+        renderer->setCamera(nullptr);
+        return TestSupport::backBufferPixel(int(renderer->width / 2), int(renderer->height / 2));
+    }
+
+    TestSupport::TempDir dir;
+    Gra::Renderer* renderer = nullptr;
+    Gra::Mesh mesh;
+};
+
+TEST_F(VertexBufferMesh, DrawsItsTrianglesWithItsTexture)
+{
+    fill(2);
+    Pixel p = drawCentre();
+    EXPECT_GT(p.r, 230);
+    EXPECT_GT(p.g, 230);
+    EXPECT_LT(p.b, 30);
+    GLint bound = 0;
+    glGetIntegerv(GL_ARRAY_BUFFER_BINDING_ARB, &bound);
+    EXPECT_EQ(GLuint(bound), mesh.normalBuffer) << "the normal buffer stays bound";
+}
+
+TEST_F(VertexBufferMesh, FreshMeshDrawsNothing)
+{
+    EXPECT_EQ(mesh.triangleCount, 0u);
+    EXPECT_EQ(mesh.vertexBuffer, 0u);
+    Pixel fresh = drawCentre();
+    EXPECT_EQ(fresh.r + fresh.g + fresh.b, 0);
+    fill(0);
+    Pixel empty = drawCentre();
+    EXPECT_EQ(empty.r + empty.g + empty.b, 0);
+    // One triangle covers only the lower right half of the square.
+    mesh.triangleCount = 1;
+    FrontCamera camera;
+    renderer->setCamera(&camera);
+    renderer->addMesh(&mesh);
+    renderer->render();
+    renderer->removeMesh(&mesh);
+    renderer->setCamera(nullptr);
+    const int cx = int(renderer->width / 2), cy = int(renderer->height / 2);
+    EXPECT_GT(TestSupport::backBufferPixel(cx + 20, cy - 20).r, 230);
+    EXPECT_EQ(TestSupport::backBufferPixel(cx - 20, cy + 20).r, 0);
+}
+
+TEST(TextureReload, CheckLoadedRestoresADeletedName)
+{
+    GraTest::CleanRenderer();
+    TestSupport::TempDir dir;
+    const std::string file = dir.file("again.png");
+    TestSupport::writeFlatPng(file, 16, 4, Pixel{9, 9, 9, 255});
+    Gra::Texture texture(file.c_str());
+    texture.CheckLoaded(file.c_str());
+    EXPECT_EQ(levelSizes(texture.name).size(), 3u);
+    glDeleteTextures(1, &texture.name);
+    ASSERT_FALSE(glIsTexture(texture.name));
+    texture.CheckLoaded(file.c_str());
+    EXPECT_TRUE(glIsTexture(texture.name));
+    EXPECT_EQ(levelSizes(texture.name), (std::vector<std::pair<int, int>>{{16, 4}, {8, 2}, {4, 1}}));
 }
 
 } // namespace
