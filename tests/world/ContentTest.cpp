@@ -86,8 +86,44 @@ struct Model {
     explicit Model(const std::string& p) : path(new OS::Path(p.c_str())), file(new Res::VTLMFile(path.get())) {}
 };
 
+// Triangles face the way their normals point (so culling keeps the side
+// that is lit), and each mesh's normals point away from its middle.
+void expectFacesOutwards(const Res::VTLMFile& model)
+{
+    for (const Res::VTLMMesh* mesh : model.meshes) {
+        const std::vector<float>& p = mesh->positions;
+        const std::vector<float>& n = mesh->normals;
+        double cx = 0, cy = 0, cz = 0;
+        for (unsigned v = 0; v < mesh->vertexCount; ++v)
+            cx += p[3 * v], cy += p[3 * v + 1], cz += p[3 * v + 2];
+        cx /= std::max(1u, mesh->vertexCount), cy /= std::max(1u, mesh->vertexCount), cz /= std::max(1u, mesh->vertexCount);
+        double outwards = 0;
+        for (unsigned v = 0; v < mesh->vertexCount; ++v)
+            outwards += n[3 * v] * (p[3 * v] - cx) + n[3 * v + 1] * (p[3 * v + 1] - cy) + n[3 * v + 2] * (p[3 * v + 2] - cz);
+        EXPECT_GT(outwards, 0);
+        unsigned wrong = 0, total = 0;
+        for (const auto& g : mesh->groups)
+            for (unsigned i = 0; i + 2 < g.indexCount; i += 3) {
+                unsigned a = g.indices[i], b = g.indices[i + 1], c = g.indices[i + 2];
+                float e1[3], e2[3], sum[3];
+                for (int k = 0; k < 3; ++k) {
+                    e1[k] = p[3 * b + k] - p[3 * a + k];
+                    e2[k] = p[3 * c + k] - p[3 * a + k];
+                    sum[k] = n[3 * a + k] + n[3 * b + k] + n[3 * c + k];
+                }
+                float face[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2], e1[0] * e2[1] - e1[1] * e2[0]};
+                if (face[0] * sum[0] + face[1] * sum[1] + face[2] * sum[2] <= 0)
+                    ++wrong;
+                ++total;
+            }
+        EXPECT_GT(total, 0u);
+        EXPECT_EQ(wrong, 0u);
+    }
+}
+
 void expectTexturesLoad(const Res::VTLMFile& model)
 {
+    expectFacesOutwards(model);
     for (const Res::VTLMMesh* mesh : model.meshes)
         for (const Res::VTLMMesh::Group& g : mesh->groups) {
             ASSERT_NE(g.texture, nullptr);

@@ -337,7 +337,9 @@ void loft(Group& g, const Xform& x, const std::vector<Section>& sec, unsigned se
             const Section& s = sec[row];
             return V3{s.x, s.cy + s.ry * std::sin(a), s.rz * std::cos(a)};
         },
-        [&](unsigned row, unsigned m) { return std::make_pair(sec[row].x * k, float(m) / segs); });
+        // t follows the height around the section, so that paint schemes
+        // come out the same on both sides.
+        [&](unsigned row, unsigned m) { return std::make_pair(sec[row].x * k, 0.5f + 0.5f * std::sin(twoPi * m / segs)); });
     for (int end = 0; end < 2; ++end) {
         const Section& s = end ? sec.back() : sec.front();
         if (s.ry < 1e-4f && s.rz < 1e-4f)

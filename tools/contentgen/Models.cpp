@@ -176,7 +176,7 @@ HeliDesign kestrel()
     d.hub = {0, 1.35f, 0};
     d.blades = 3, d.bladeLength = 4.4f, d.bladeWidth = 0.24f, d.mastBase = 0.9f;
     d.tailHub = {-5.05f, 0.85f, 0.18f};
-    d.tailBlades = 2, d.tailBladeLength = 0.65f;
+    d.tailBlades = 2, d.tailBladeLength = 0.8f;
     d.finX0 = -5.4f, d.finX1 = -4.7f, d.finY0 = 0.6f, d.finY1 = 1.55f;
     d.stabX0 = -4.3f, d.stabX1 = -3.8f, d.stabY = 0.72f, d.stabSpan = 0.7f;
     d.skidY = -1.05f, d.skidZ = 0.75f, d.skidX0 = -1.2f, d.skidX1 = 1.6f, d.strutTop = -0.35f;
@@ -334,10 +334,10 @@ void writeHangar(const std::string& dir)
 // A control tower: a round shaft with a glazed cabin on top.
 void writeTower(const std::string& dir)
 {
-    Group concrete{"shaft", "wall", {}}, cabin{"cabin", "glass", {}}, mast{"mast", "steel", {}};
-    box(concrete, Xform(), {-3.5f, 0, -3.5f}, {3.5f, 2.5f, 3.5f}, 1.0f / 6);
+    Group concrete{"shaft", "wall", {}}, plain{"slabs", "plain", {}}, cabin{"cabin", "glass", {}}, mast{"mast", "steel", {}};
+    box(plain, Xform(), {-3.5f, 0, -3.5f}, {3.5f, 2.5f, 3.5f}, 1.0f / 6);
     cylinder(concrete, Xform(), 2.2f, 2.5f, 16, 20, 1.0f / 6, false);
-    box(concrete, Xform(), {-4.6f, 20, -4.6f}, {4.6f, 20.6f, 4.6f}, 1.0f / 6);
+    box(plain, Xform(), {-4.6f, 20, -4.6f}, {4.6f, 20.6f, 4.6f}, 1.0f / 6);
     Group glass;
     box(glass, Xform(), {-4, 16, -4}, {4, 20, 4}, 1);
     place(cabin, glass, Xform(), [](Vertex& v) {
@@ -346,8 +346,10 @@ void writeTower(const std::string& dir)
         v.t = side ? (v.p.y - 16) / 4 : 0.04f;
     });
     cylinder(mast, Xform(), 0.1f, 20.6f, 26, 8, 1);
-    writeStatic(dir, "tower", {mat("wall", "tower_wall.png"), mat("glass", "glass.png"), mat("steel", "steel.png")},
-                {concrete, cabin, mast}, {concrete, cabin});
+    writeStatic(dir, "tower",
+                {mat("wall", "tower_wall.png"), mat("plain", "concrete.png"), mat("glass", "glass.png"),
+                 mat("steel", "steel.png")},
+                {concrete, plain, cabin, mast}, {concrete, plain, cabin});
 }
 
 // A fuel tank, 10 across and 8.8 high.

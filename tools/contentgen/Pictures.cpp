@@ -343,7 +343,7 @@ Colour paint(float u, float v, Colour base, Colour second, float blotch, Colour 
 
 Colour skinKestrel(float u, float v)
 {
-    return paint(u, v, Colour(0.9f, 0.91f, 0.93f), Colour(0.12f, 0.3f, 0.7f), 0, Colour(0.95f, 0.5f, 0.1f), true, 81);
+    return paint(u, v, Colour(0.12f, 0.3f, 0.7f), Colour(0.9f, 0.91f, 0.93f), 0, Colour(0.95f, 0.5f, 0.1f), true, 81);
 }
 
 Colour skinGoliath(float u, float v)
@@ -391,7 +391,7 @@ Colour missile(float u, float v)
 
 Colour corrugated(float u, float v)
 {
-    float ridge = 0.5f + 0.5f * std::sin(u * 2 * 3.14159265f * 16);
+    float ridge = 0.5f + 0.5f * std::sin(u * 2 * 3.14159265f * 8);
     Colour c = mix(Colour(0.45f, 0.48f, 0.52f), Colour(0.66f, 0.69f, 0.72f), ridge);
     float rust = tile(u, v, 4, 131, 4);
     return mix(c, Colour(0.45f, 0.3f, 0.2f), 0.5f * smoothstep(0.7f, 0.85f, rust));

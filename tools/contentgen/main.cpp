@@ -3,9 +3,11 @@
 //   contentgen sky <preset> <out-dir>
 //   contentgen terrain <preset> <height.png> <terrain.png>
 //   contentgen model <name> <out-dir>
+//   contentgen preview <model> <out.png> [yaw pitch]
 //   contentgen compile <in.vtlmprep> <out.vtlm>  (when the build has no model compiler)
 #include "Models.h"
 #include "Pictures.h"
+#include "Preview.h"
 #include "Sky.h"
 #include "Terrain.h"
 
@@ -45,7 +47,10 @@ int main(int argc, char** argv)
             known = makeTerrain(argv[2], argv[3], argv[4]);
         else if (cmd == "model" && argc == 4)
             known = makeModel(argv[2], argv[3]);
-        else if (cmd == "compile" && argc == 4) {
+        else if (cmd == "preview" && (argc == 4 || argc == 6)) {
+            previewModel(argv[2], argv[3], argc == 6 ? std::stof(argv[4]) : 30.0f, argc == 6 ? std::stof(argv[5]) : 20.0f);
+            known = true;
+        } else if (cmd == "compile" && argc == 4) {
             OS::Path in(argv[2]), out(argv[3]);
             Res::VTLMXMLFile model(&in);
             model.WriteToFile(&out);
