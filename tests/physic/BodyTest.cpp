@@ -389,9 +389,8 @@ TEST(Ground, FastThinBodyDoesNotTunnelThroughTheTerrain)
 // ---- joints -----------------------------------------------------------------
 
 // Keeps the body's origin on the world's x axis: rows along y and z.
-void onXAxis(const NewtonJoint* j)
+void onXAxisOf(const NewtonJoint* j, const NewtonBody* child)
 {
-    const NewtonBody* child = static_cast<const NewtonBody*>(NewtonJointGetUserData(j));
     float m[16];
     NewtonBodyGetMatrix(child, m);
     const float onChild[3] = {m[12], m[13], m[14]};
@@ -400,6 +399,8 @@ void onXAxis(const NewtonJoint* j)
     NewtonUserJointAddLinearRow(j, onChild, onLine, y);
     NewtonUserJointAddLinearRow(j, onChild, onLine, z);
 }
+
+void onXAxis(const NewtonJoint* j) { onXAxisOf(j, static_cast<const NewtonBody*>(NewtonJointGetUserData(j))); }
 
 int jointDestroyed = 0;
 void countJointDestroyed(const NewtonJoint*) { ++jointDestroyed; }
@@ -443,6 +444,45 @@ TEST(Joint, DestroyedJointLetsGo)
     EXPECT_EQ(jointDestroyed, 0);
     w.step(60);
     EXPECT_LT(matrixOf(b).m[13], -1);
+}
+
+struct Suicidal {
+    NewtonWorld* world;
+    NewtonBody* child;
+    NewtonBody* victim = nullptr;
+    int submits = 0;
+};
+
+void destroyInSubmit(const NewtonJoint* j)
+{
+    Suicidal* s = static_cast<Suicidal*>(NewtonJointGetUserData(j));
+    ++s->submits;
+    onXAxisOf(j, s->child);
+    if (s->submits == 3) {
+        if (s->victim)
+            NewtonDestroyBody(s->world, s->victim); // takes this joint with it
+        else
+            NewtonDestroyJoint(s->world, j);
+    }
+}
+
+TEST(Joint, MayDestroyItselfOrItsBodyWhileSubmitting)
+{
+    for (bool viaBody : {false, true}) {
+        World w;
+        NewtonBody* b = makeBox(w.world, 0.5f, 5);
+        NewtonBodySetAutoFreeze(b, 0);
+        NewtonBodySetForceAndTorqueCallback(b, pullDown);
+        Suicidal s{w.world, b, viaBody ? b : nullptr};
+        NewtonJoint* j = NewtonConstraintCreateUserJoint(w.world, 2, destroyInSubmit, b, nullptr);
+        NewtonJointSetUserData(j, &s);
+        jointDestroyed = 0;
+        NewtonJointSetDestructor(j, countJointDestroyed);
+        w.step(10);
+        EXPECT_EQ(s.submits, 3);
+        EXPECT_EQ(jointDestroyed, 1);
+        EXPECT_EQ(NewtonWorldGetBodyCount(w.world), viaBody ? 0 : 1);
+    }
 }
 
 // ---- world ------------------------------------------------------------------
