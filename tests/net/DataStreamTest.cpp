@@ -571,3 +571,15 @@ TEST(DataStream, CorruptStreamsFailCleanly)
     EXPECT_GT(completed, 100);
     EXPECT_GT(failed, 100);
 }
+
+TEST(DataStream, StringGrowsTheBufferOnlyAsFarAsItNeeds)
+{
+    Net::WriteDataStream w;
+    const std::vector<unsigned char> filler(505, 1);
+    w.Write(filler.data(), unsigned(filler.size()));
+    w.Write(std::string("abcdef"));
+    EXPECT_EQ(w.GetLength(), 512u);
+    EXPECT_EQ(w.GetCapacity(), 512u);
+    w.Write(std::string("g"));
+    EXPECT_EQ(w.GetCapacity(), 768u);
+}
