@@ -48,6 +48,11 @@ function(content_model name dir)
     set(target content_vtlm_${package}_${name})
     if(COMMAND vortelia_compile_model)
         vortelia_compile_model(${target} ${dir}/${name}.vtlmprep ${dir}/${name}.vtlm)
+        if(NOT TARGET ${target})
+            # The compiler's rule makes the file without a target of its own.
+            set(content_outputs ${content_outputs} ${dir}/${name}.vtlm PARENT_SCOPE)
+            return()
+        endif()
     else()
         add_custom_command(OUTPUT ${dir}/${name}.vtlm
             COMMAND contentgen compile ${dir}/${name}.vtlmprep ${dir}/${name}.vtlm
