@@ -4,6 +4,7 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
@@ -214,38 +215,44 @@ Image* Image::CreateSmallerVersion(unsigned shift)
     if (newWidth == 0 || newHeight == 0)
         return nullptr;
 
-    const std::vector<Tap> across = boxTaps(width, newWidth);
+    const std::vector<Tap> acrossTaps = boxTaps(width, newWidth);
     const std::vector<Tap> down = boxTaps(height, newHeight);
 
-    // Horizontal pass into floats, then the vertical pass into bytes.
-    std::vector<float> rowsScaled(static_cast<std::size_t>(height) * newWidth * 4);
-    for (unsigned y = 0; y < height; ++y) {
-        const unsigned char* src = data + static_cast<std::size_t>(y) * width * 4;
-        float* dst = &rowsScaled[static_cast<std::size_t>(y) * newWidth * 4];
-        for (unsigned x = 0; x < newWidth; ++x) {
-            const Tap& tap = across[x];
-            float sum[4] = {0, 0, 0, 0};
-            for (std::size_t k = 0; k < tap.weights.size(); ++k) {
-                const unsigned char* p = src + clampIndex(tap.first + static_cast<unsigned>(k), width) * 4;
-                for (int c = 0; c < 4; ++c)
-                    sum[c] += tap.weights[k] * p[c];
-            }
-            for (int c = 0; c < 4; ++c)
-                dst[x * 4 + c] = sum[c];
-        }
-    }
-
-    std::vector<unsigned char> out(static_cast<std::size_t>(newWidth) * newHeight * 4);
+    // One destination row at a time: each source row it covers is scaled
+    // across and added in with its weight, so the working memory is two
+    // rows of floats whatever the picture's size.
+    const std::size_t rowFloats = static_cast<std::size_t>(newWidth) * 4;
+    std::vector<float> across(rowFloats), sum(rowFloats);
+    std::vector<unsigned char> out(rowFloats * newHeight);
     for (unsigned y = 0; y < newHeight; ++y) {
-        const Tap& tap = down[y];
-        unsigned char* dst = &out[static_cast<std::size_t>(y) * newWidth * 4];
-        for (unsigned i = 0; i < newWidth * 4; ++i) {
-            float sum = 0;
-            for (std::size_t k = 0; k < tap.weights.size(); ++k) {
-                const unsigned row = clampIndex(tap.first + static_cast<unsigned>(k), height);
-                sum += tap.weights[k] * rowsScaled[static_cast<std::size_t>(row) * newWidth * 4 + i];
+        const Tap& rows = down[y];
+        std::fill(sum.begin(), sum.end(), 0.0f);
+        for (std::size_t r = 0; r < rows.weights.size(); ++r) {
+            const unsigned row = clampIndex(rows.first + static_cast<unsigned>(r), height);
+            const unsigned char* src = data + static_cast<std::size_t>(row) * width * 4;
+            for (unsigned x = 0; x < newWidth; ++x) {
+                const Tap& columns = acrossTaps[x];
+                float c0 = 0, c1 = 0, c2 = 0, c3 = 0;
+                for (std::size_t k = 0; k < columns.weights.size(); ++k) {
+                    const unsigned char* p = src + clampIndex(columns.first + static_cast<unsigned>(k), width) * 4;
+                    const float w = columns.weights[k];
+                    c0 += w * p[0];
+                    c1 += w * p[1];
+                    c2 += w * p[2];
+                    c3 += w * p[3];
+                }
+                across[4 * x] = c0;
+                across[4 * x + 1] = c1;
+                across[4 * x + 2] = c2;
+                across[4 * x + 3] = c3;
             }
-            int v = static_cast<int>(sum + 0.5f);
+            const float w = rows.weights[r];
+            for (std::size_t i = 0; i < rowFloats; ++i)
+                sum[i] += w * across[i];
+        }
+        unsigned char* dst = &out[rowFloats * y];
+        for (std::size_t i = 0; i < rowFloats; ++i) {
+            const int v = static_cast<int>(sum[i] + 0.5f);
             dst[i] = static_cast<unsigned char>(v < 0 ? 0 : v > 255 ? 255 : v);
         }
     }

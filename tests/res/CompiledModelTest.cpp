@@ -2,7 +2,6 @@
 // model must hold what compiling the description here gives.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <memory>
 
 #include "os/Path.h"
@@ -13,9 +12,7 @@
 
 TEST(CompiledModel, MatchesTheDescription)
 {
-    const char* data = std::getenv("VORTELIA_TEST_DATA");
-    ASSERT_NE(data, nullptr);
-    OS::Path sourcePath((std::string(data) + "/res/box.vtlmprep").c_str());
+    OS::Path sourcePath(VTLMC_BOX_SOURCE);
     OS::Path binaryPath(VTLMC_BOX);
     Res::VTLMXMLFile source(&sourcePath);
     Res::VTLMFile binary(&binaryPath);

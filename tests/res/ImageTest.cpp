@@ -322,3 +322,36 @@ TEST(Image, SmallerVersionAveragesBoxes)
     ASSERT_TRUE(one);
     EXPECT_EQ(pixelAt(*one, 0, 0), (RGBA{30, 60, 90, 120}));
 }
+
+TEST(Image, HalvingAveragesEachTwoByTwoBlock)
+{
+    const unsigned w = 16, h = 10;
+    std::vector<unsigned char> bytes(w * h * 4);
+    unsigned seed = 12345;
+    for (unsigned char& b : bytes) {
+        seed = seed * 1103515245u + 12345u;
+        b = static_cast<unsigned char>(seed >> 16);
+    }
+    Image image(bytes.data(), w, h);
+    for (unsigned shift : {1u, 2u}) {
+        std::unique_ptr<Image> small(image.CreateSmallerVersion(shift));
+        ASSERT_TRUE(small);
+        const unsigned n = 1u << shift;
+        ASSERT_EQ(small->width, w / n);
+        ASSERT_EQ(small->height, h / n);
+        // 10 rows do not divide by 4: there the boxes are 2.5 rows high.
+        if (h % n)
+            continue;
+        for (unsigned y = 0; y < small->height; ++y)
+            for (unsigned x = 0; x < small->width; ++x)
+                for (unsigned c = 0; c < 4; ++c) {
+                    unsigned total = 0;
+                    for (unsigned dy = 0; dy < n; ++dy)
+                        for (unsigned dx = 0; dx < n; ++dx)
+                            total += bytes[((y * n + dy) * w + x * n + dx) * 4 + c];
+                    const double mean = double(total) / (n * n);
+                    EXPECT_NEAR(small->data[(y * small->width + x) * 4 + c], mean, 0.5 + 1e-3)
+                        << "shift " << shift << " at " << x << "," << y << " channel " << c;
+                }
+    }
+}

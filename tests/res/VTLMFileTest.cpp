@@ -405,6 +405,17 @@ TEST(VTLMFile, WritingToAnUnopenableTarget)
                             {std::string("Writing to file ") + target.CString()}, "Could not open file for writing"));
 }
 
+TEST(VTLMFile, AFailedWriteIsReported)
+{
+    TestSupport::TempDir dir;
+    OS::Path path(dir.file("model.vtlm").c_str());
+    VTLMFile model(&path, -1);
+    buildModel(model);
+    OS::Path full("/dev/full");
+    EXPECT_TRUE(errorTextIs(errorTextOf([&] { model.WriteToFile(&full); }), {"Writing to file /dev/full"},
+                            "Could not write file"));
+}
+
 TEST(VTLMMesh, AFailedRecordLeavesItsParentAlone)
 {
     OS::Path path("/nowhere/model.vtlm");

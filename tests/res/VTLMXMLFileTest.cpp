@@ -258,6 +258,11 @@ TEST(VTLMXMLFile, FailuresOfTheFilesItReads)
                             {f.context(), "Reading mesh tag", "Reading Wavefront File " + f.dir.path() + "/absent.obj"},
                             "Could not open file"));
 
+    // An empty src names the description's own directory, which is no file.
+    EXPECT_TRUE(errorTextIs(f.failure(prep("<mesh src=\"\" />")),
+                            {f.context(), "Reading mesh tag", "Reading Wavefront File " + f.dir.path()},
+                            "Could not open file"));
+
     f.dir.write("nolib.obj", "mtllib absent.mtl\n");
     f.path = std::make_unique<OS::Path>(f.dir.write("model.vtlmprep", prep("<mesh src=\"nolib.obj\"/>")).c_str());
     EXPECT_THROW(VTLMXMLFile model(f.path.get()), std::invalid_argument);

@@ -207,6 +207,7 @@ TEST(WavefrontMaterialLibrary, Statements)
                                                   "d 0.25\n"
                                                   "illum 2\n"
                                                   "map_Kd my body.png\n"
+                                                  "Ns " + std::string(300, '7') + "\n"
                                                   "newmtl b\n"
                                                   "map_Kd body.png\n"
                                                   "newmtl hull\n"
