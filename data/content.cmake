@@ -86,6 +86,12 @@ set(dir ${res}/helicopters/common)
 content_picture(missile ${dir}/missile.png)
 content_model(missile ${dir} FILES missile.obj missile.mtl)
 
+# The rail locomotive, whose model the game looks for in the resources
+# directory itself.
+content_picture(locomotive ${res}/emdf3a.png)
+content_picture(steel ${res}/steel.png)
+content_model(emdf3a ${res} FILES emdf3a.obj emdf3a.mtl emdf3a_hull.obj)
+
 # Maps: terrain, sky, surface textures and placed objects.
 function(content_map map preset sky)
     cmake_parse_arguments(ARG "" "" "TEXTURES;MODELS" ${ARGN})

@@ -448,6 +448,26 @@ TEST_F(Installed, TrackModelsFollowTheirDescriptions)
     EXPECT_GE(checked, 2u);
 }
 
+float lowest(const Res::VTLMFile& model, bool highest = false)
+{
+    float y = highest ? -1e9f : 1e9f;
+    for (const Res::VTLMMesh* mesh : model.meshes)
+        for (unsigned v = 0; v < mesh->vertexCount; ++v)
+            y = highest ? std::max(y, mesh->positions[3 * v + 1]) : std::min(y, mesh->positions[3 * v + 1]);
+    return y;
+}
+
+// The locomotive's wheels stand on the rails of the track models.
+TEST_F(Installed, LocomotiveStandsOnTheRails)
+{
+    Model loco(resources() + "/emdf3a.vtlm");
+    ASSERT_EQ(loco.file->collisions.size(), 1u);
+    EXPECT_TRUE(loco.file->singleConvex);
+    expectTexturesLoad(*loco.file);
+    Model track(resources() + "/maps/greenvale/track_straight.vtlm");
+    EXPECT_NEAR(lowest(*loco.file), lowest(*track.file, true), 0.01f);
+}
+
 // ---- interface pictures -------------------------------------------------
 
 struct Atlas {

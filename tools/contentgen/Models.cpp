@@ -428,6 +428,45 @@ void writeTrackCurve(const std::string& dir)
                 {ballast, sleepers, rails}, {ballast});
 }
 
+// A diesel locomotive for the rail track: its wheel sets stand 9 either
+// side of its middle and its wheels on the rail tops of the track models.
+void writeLocomotive(const std::string& dir)
+{
+    writeMtl(dir + "/emdf3a.mtl", {{"livery", "emdf3a.png", {0.8f, 0.8f, 0.8f}, {0.3f, 0.3f, 0.3f}, {0.4f, 0.4f, 0.4f}, 30},
+                                   {"running", "steel.png", {0.5f, 0.5f, 0.5f}, {0.2f, 0.2f, 0.2f}, {0.3f, 0.3f, 0.3f}, 10}});
+    const float rail = railTop;
+    ObjFile obj;
+    obj.object("emdf3a");
+    Group& body = obj.group("body", "livery");
+    Group local;
+    box(local, Xform(), {-9.6f, 1.1f, -1.5f}, {9.6f, 1.5f, 1.5f}, 1);   // frame
+    box(local, Xform(), {-8.8f, 1.5f, -1.25f}, {4.6f, 4.0f, 1.25f}, 1); // long hood
+    box(local, Xform(), {4.6f, 1.5f, -1.5f}, {8.0f, 4.4f, 1.5f}, 1);    // cab
+    box(local, Xform(), {8.0f, 1.5f, -1.2f}, {9.4f, 3.0f, 1.2f}, 1);    // short hood
+    place(body, local, translate({0, rail, 0}), [](Vertex& v) {
+        // Livery bands by height: the texture's rows from the bottom up.
+        v.s = (std::fabs(v.n.x) > 0.5f ? v.p.z : v.p.x) / 4;
+        v.t = std::fabs(v.n.y) > 0.5f ? 0.95f : (v.p.y - 1.1f) / 3.3f;
+    });
+    Group& gear = obj.group("running", "running");
+    for (float x : {-6.5f, 6.5f}) {
+        box(gear, translate({0, rail, 0}), {x - 1.6f, 0.35f, -1.1f}, {x + 1.6f, 1.1f, 1.1f}, 1);
+        for (float wx : {x - 1.0f, x + 1.0f})
+            for (float side : {-1.0f, 1.0f})
+                cylinder(gear, then(rotateX(90), translate({wx, rail + 0.5f, side * gauge})), 0.5f, -0.07f, 0.07f, 16, 1);
+    }
+    obj.write(dir + "/emdf3a.obj", "emdf3a.mtl");
+    ObjFile hull;
+    Object& o = hull.object("hull");
+    for (int i = 0; i < 8; ++i)
+        o.points.push_back({i & 1 ? 9.6f : -9.6f, rail + (i & 2 ? 4.4f : 0.0f), i & 4 ? 1.5f : -1.5f});
+    hull.write(dir + "/emdf3a_hull.obj", "");
+    writeText(dir + "/emdf3a.vtlmprep", std::string(xmlHead) +
+                                            "<vtlmprep version=\"2\">\n<mesh src=\"emdf3a.obj\" />\n"
+                                            "<moveableCollision>\n<convex src=\"emdf3a_hull.obj\" />\n</moveableCollision>\n"
+                                            "</vtlmprep>\n");
+}
+
 const std::map<std::string, std::function<void(const std::string&)>>& table()
 {
     static const std::map<std::string, std::function<void(const std::string&)>> t = {
@@ -440,6 +479,7 @@ const std::map<std::string, std::function<void(const std::string&)>>& table()
         {"tank", writeTank},
         {"track_straight", writeTrackStraight},
         {"track_curve", writeTrackCurve},
+        {"emdf3a", writeLocomotive},
     };
     return t;
 }

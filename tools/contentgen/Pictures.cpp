@@ -442,6 +442,20 @@ Colour gravel(float u, float v)
     return mix(Colour(0.33f, 0.31f, 0.3f), Colour(0.6f, 0.58f, 0.55f), stones);
 }
 
+// Locomotive livery, by height from the running board (bottom) to the roof.
+Colour livery(float u, float v)
+{
+    Colour c = v < 0.38f ? Colour(0.62f, 0.1f, 0.08f) : Colour(0.55f, 0.57f, 0.6f);
+    if (std::fabs(v - 0.38f) < 0.05f)
+        c = Colour(0.95f, 0.78f, 0.15f);
+    if (v > 0.9f)
+        c = Colour(0.3f, 0.31f, 0.33f);
+    float louvre = std::fmod(u * 16, 1.0f);
+    if (v > 0.55f && v < 0.8f && louvre < 0.15f)
+        c = c * 0.6f;
+    return c * (0.9f + 0.12f * tile(u, v, 4, 181, 4));
+}
+
 struct Kind {
     unsigned width, height;
     int supersample;
@@ -473,6 +487,7 @@ const std::map<std::string, Kind>& kinds()
         {"wood", {64, 64, 1, wood}},
         {"steel", {32, 32, 1, steel}},
         {"gravel", {128, 128, 1, gravel}},
+        {"locomotive", {128, 128, 1, livery}},
     };
     return table;
 }
