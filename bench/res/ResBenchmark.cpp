@@ -149,6 +149,19 @@ void BM_LibpngSimplifiedLoad(benchmark::State& state)
 }
 BENCHMARK(BM_LibpngSimplifiedLoad)->Unit(benchmark::kMillisecond);
 
+// The texture path halves large pictures and builds mipmaps this way.
+void BM_ImageHalve(benchmark::State& state)
+{
+    static Res::Image image(files().png.c_str());
+    for (auto _ : state) {
+        Res::Image* half = image.CreateSmallerVersion(1);
+        benchmark::DoNotOptimize(half->data);
+        delete half;
+    }
+    state.SetBytesProcessed(state.iterations() * std::int64_t(pictureSide) * pictureSide * 4);
+}
+BENCHMARK(BM_ImageHalve)->Unit(benchmark::kMillisecond);
+
 void BM_CompileObjModel(benchmark::State& state)
 {
     OS::Path path(files().prep.c_str());
