@@ -2,7 +2,8 @@
 # the splash screen, the carousel floor and the text tables. Pictures, model
 # geometry and terrain are made at build time by contentgen; packages'
 # data.xml files and the text tables are copied as written; model
-# descriptions are compiled into binary models.
+# descriptions are compiled into binary models by the model compiler
+# (tools/vtlmc).
 set(content_dir ${CMAKE_CURRENT_LIST_DIR})
 set(res ${VORTELIA_RESOURCES_DIR})
 set(content_outputs)
@@ -46,21 +47,9 @@ function(content_model name dir)
         ARGS model ${name} ${dir})
     get_filename_component(package ${dir} NAME)
     set(target content_vtlm_${package}_${name})
-    if(COMMAND vortelia_compile_model)
-        vortelia_compile_model(${target} ${dir}/${name}.vtlmprep ${dir}/${name}.vtlm)
-        if(NOT TARGET ${target})
-            # The compiler's rule makes the file without a target of its own.
-            set(content_outputs ${content_outputs} ${dir}/${name}.vtlm PARENT_SCOPE)
-            return()
-        endif()
-    else()
-        add_custom_command(OUTPUT ${dir}/${name}.vtlm
-            COMMAND contentgen compile ${dir}/${name}.vtlmprep ${dir}/${name}.vtlm
-            DEPENDS contentgen ${dir}/${name}.vtlmprep ${files}
-            COMMENT "Compiling model ${name}"
-            VERBATIM)
-        add_custom_target(${target} DEPENDS ${dir}/${name}.vtlm)
-    endif()
+    # The model compiler's target also joins `resources`; it rebuilds the
+    # model whenever contentgen rewrites its description or geometry.
+    vortelia_compile_model(${target} ${dir}/${name}.vtlmprep ${dir}/${name}.vtlm DEPENDS ${files})
     set(content_outputs ${content_outputs} PARENT_SCOPE)
     set(content_model_targets ${content_model_targets} ${target} PARENT_SCOPE)
 endfunction()

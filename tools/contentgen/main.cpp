@@ -4,15 +4,12 @@
 //   contentgen terrain <preset> <height.png> <terrain.png>
 //   contentgen model <name> <out-dir>
 //   contentgen preview <model> <out.png> [yaw pitch]
-//   contentgen compile <in.vtlmprep> <out.vtlm>  (when the build has no model compiler)
 #include "Models.h"
 #include "Pictures.h"
 #include "Preview.h"
 #include "Sky.h"
 #include "Terrain.h"
 
-#include "os/Path.h"
-#include "res/VTLMXMLFile.h"
 
 #include <cstdio>
 #include <exception>
@@ -49,11 +46,6 @@ int main(int argc, char** argv)
             known = makeModel(argv[2], argv[3]);
         else if (cmd == "preview" && (argc == 4 || argc == 6)) {
             previewModel(argv[2], argv[3], argc == 6 ? std::stof(argv[4]) : 30.0f, argc == 6 ? std::stof(argv[5]) : 20.0f);
-            known = true;
-        } else if (cmd == "compile" && argc == 4) {
-            OS::Path in(argv[2]), out(argv[3]);
-            Res::VTLMXMLFile model(&in);
-            model.WriteToFile(&out);
             known = true;
         }
         return known ? 0 : usage();
