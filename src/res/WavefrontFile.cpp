@@ -55,8 +55,15 @@ WavefrontFile::WavefrontFile(OS::Path* path)
     char token[TextLines::maxLine + 1];
     unsigned c[12];
 
+    // A handful of notes tell the author what is wrong; a broken file must
+    // not flood the log.
+    unsigned notes = 0;
     const auto note = [&](const char* what) {
-        std::fprintf(stderr, "%s, line %u: %s, ignored\n", path->CString(), lines.number(), what);
+        if (notes < 10)
+            std::fprintf(stderr, "%s, line %u: %s, ignored\n", path->CString(), lines.number(), what);
+        else if (notes == 10)
+            std::fprintf(stderr, "%s: further notes left out\n", path->CString());
+        ++notes;
     };
     const auto addCorner = [&](int k) {
         positionIndices.push_back(c[3 * k]);
