@@ -7,6 +7,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "GlCapture.h"
 #include "GlTestEnvironment.h"
 #include "core/Error.h"
 #include "gra/Effect.h"
@@ -106,6 +107,48 @@ TEST(ProgramCache, MirrorProgramHasAVertexShaderOnlyAndItsUniform)
     }
     EXPECT_EQ(renderer.glslPrograms.count("\n"), 0u);
     EXPECT_THROW(renderer.GetGLSLShader("", GL_VERTEX_SHADER_ARB), Error);
+}
+
+TEST(ProgramCache, MirrorShaderDarkensTheCopyAwayFromTheFloor)
+{
+    Gra::Renderer& renderer = GraTest::CleanRenderer();
+    const Gra::GLContext& gl = Gra::GL();
+    Gra::GLSLProgram* mirror = renderer.GetGLSLProgram("mirror.vert", "");
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    gluOrtho2D(0, renderer.width, 0, renderer.height);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_TEXTURE_2D);
+    gl.UseProgramObjectARB(mirror->id);
+    // The floor at y = 0, half the model's height 100 pixels above it.
+    gl.Uniform2fARB(gl.GetUniformLocationARB(mirror->id, "modelDims"), 100, 0);
+    glColor3f(1, 1, 1);
+    // Shading is per vertex: rows of vertices at 0, 100 and 200.
+    glBegin(GL_QUAD_STRIP);
+    for (float y : {0.0f, 100.0f, 200.0f}) {
+        glVertex2f(0, y);
+        glVertex2f(50, y);
+    }
+    glEnd();
+    gl.UseProgramObjectARB(0);
+    glEnable(GL_TEXTURE_2D);
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+
+    TestSupport::Pixel nearFloor = TestSupport::backBufferPixel(25, 1);
+    TestSupport::Pixel far = TestSupport::backBufferPixel(25, 150);
+    TestSupport::Pixel outside = TestSupport::backBufferPixel(100, 100);
+    EXPECT_NEAR(nearFloor.r, 140, 8);
+    EXPECT_NEAR(far.r, 31, 4);
+    EXPECT_EQ(outside.r, 0);
+    TestSupport::keepPictureIfFailed(renderer.width, renderer.height);
 }
 
 TEST(ProgramCache, AssemblyShaderIsCachedByPathWhateverTheTarget)
