@@ -282,6 +282,15 @@ Terrain readLandscape(const OS::Path& mapFile, XML::Element* landscape)
     t.height.reset(new Res::Image(heightPath->CString()));
     Res::Image terrain(terrainPath->CString());
     t.n = t.height->width;
+    if (landscape->Attribs().Enum(L"repeatMode", L"repeat", nullptr) == 0 && t.height->height == t.n) {
+        // A tile that repeats plainly meets its neighbours: its last row
+        // and column lie where the next tile's first ones do.
+        const unsigned char* d = t.height->data;
+        unsigned n = t.n, seams = 0;
+        for (unsigned k = 0; k < n; ++k)
+            seams += d[4 * k] != d[4 * ((n - 1) * n + k)] || d[4 * (k * n)] != d[4 * (k * n + n - 1)];
+        EXPECT_EQ(seams, 0u);
+    }
     EXPECT_TRUE(t.n == 129 || t.n == 257) << t.n;
     EXPECT_EQ(t.height->height, t.n);
     EXPECT_EQ(terrain.width, t.n);

@@ -61,7 +61,10 @@ Preset highlands()
     p.code = [](float x, float z, float h, float slope) -> unsigned {
         if (std::hypot(x, z) < 120)
             return PadLayer;
-        float jitter = 30 * fbm2(x / 80.0f, z / 80.0f, 3, 0, 427u);
+        // In grid units, with the grid's period, so the layers meet at the
+        // seams of the repeated tile too.
+        float gi = (x + 768) / 12 / 128 * 16, gj = (z + 768) / 12 / 128 * 16;
+        float jitter = 30 * fbm2(gi, gj, 3, 16, 427u);
         if (h > 330 + jitter)
             return SnowLayer;
         if (slope > 0.7f)
