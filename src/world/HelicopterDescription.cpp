@@ -10,6 +10,7 @@
 namespace Game {
 
 const char* const SharedHelicopterPackage = "common";
+const char* const DefaultHelicopterId = "kestrel";
 
 namespace {
 

@@ -19,6 +19,8 @@ namespace Game {
 // The directory below "helicopters" with what all helicopters share (the
 // missile's model). It has no data.xml, so the index passes over it.
 extern const char* const SharedHelicopterPackage;
+// The helicopter chosen until the player picks another; installed with the game.
+extern const char* const DefaultHelicopterId;
 
 class HelicopterDescription {
 public:

@@ -10,6 +10,8 @@
 
 namespace Game {
 
+const char* const DefaultMapId = "greenvale";
+
 namespace {
 
 struct State {

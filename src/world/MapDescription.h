@@ -15,6 +15,9 @@ class Path;
 
 namespace Game {
 
+// The map chosen until the player picks another; installed with the game.
+extern const char* const DefaultMapId;
+
 class MapDescription {
 public:
     using Index = std::unordered_map<std::string, MapDescription*, hash::hashString>;

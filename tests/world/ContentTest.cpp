@@ -156,6 +156,7 @@ TEST_F(Installed, ThreeDifferentHelicoptersThatHoverAtHalfLift)
         masses.insert(d->mass);
         handling.insert(d->handlingForce);
     }
+    EXPECT_NE(HelicopterDescription::GetDescription(Game::DefaultHelicopterId), nullptr);
     EXPECT_EQ(masses.size(), all.size());
     EXPECT_EQ(handling.size(), all.size());
 }
@@ -351,6 +352,7 @@ TEST_F(Installed, MapsHaveTerrainSkyFogStartsAndObjects)
 {
     auto& all = MapDescription::ReadDescriptionsBelow(start);
     ASSERT_GE(all.size(), 2u);
+    EXPECT_NE(MapDescription::GetDescription(Game::DefaultMapId), nullptr);
     bool straight = false, circle = false;
     for (auto& [id, d] : all) {
         SCOPED_TRACE(id);
