@@ -30,7 +30,7 @@ Preset greenvale()
         float n = smoothstep(0.25f, 0.75f, fbm2(x / 520.0f + 3.1f, z / 520.0f - 1.7f, 6, 0, 311u));
         float ridges = 1 - std::fabs(2 * fbm2(x / 380.0f, z / 380.0f, 5, 0, 313u) - 1);
         float edge = smoothstep(350, 1000, std::max(std::fabs(x), std::fabs(z)));
-        return -6 + 62 * n + edge * (40 + 170 * ridges * ridges);
+        return -6 + 62 * n + edge * (40 + 150 * ridges * ridges);
     };
     p.code = [](float x, float z, float h, float slope) -> unsigned {
         if (std::fabs(x) < 170 && std::fabs(z) < 140)
