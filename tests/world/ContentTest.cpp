@@ -548,7 +548,8 @@ TEST_F(Installed, FrameCellIsSymmetricBothWays)
             const unsigned char* a = px(col, row);
             const unsigned char* mirrored = px(w - 1 - col, row);
             const unsigned char* flipped = px(col, h - 1 - row);
-            for (int k = 0; k < 4; ++k) {
+            // Colour counts where the texel shows at all.
+            for (int k = a[3] ? 0 : 3; k < 4; ++k) {
                 ASSERT_NEAR(a[k], mirrored[k], 1) << col << "," << row;
                 ASSERT_NEAR(a[k], flipped[k], 1) << col << "," << row;
             }

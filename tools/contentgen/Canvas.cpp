@@ -45,6 +45,36 @@ void Canvas::blend(unsigned x, unsigned y, const Colour& c, float t)
     d = Colour((c.r * sa + d.r * da) / oa, (c.g * sa + d.g * da) / oa, (c.b * sa + d.b * da) / oa, oa);
 }
 
+void Canvas::bleed(unsigned passes)
+{
+    std::vector<bool> known(px.size());
+    for (size_t i = 0; i < px.size(); ++i)
+        known[i] = px[i].a > 0;
+    for (unsigned pass = 0; pass < passes; ++pass) {
+        std::vector<bool> next = known;
+        for (unsigned y = 0; y < h; ++y)
+            for (unsigned x = 0; x < w; ++x) {
+                if (known[y * w + x])
+                    continue;
+                float r = 0, g = 0, b = 0;
+                int n = 0;
+                for (int dy = -1; dy <= 1; ++dy)
+                    for (int dx = -1; dx <= 1; ++dx) {
+                        int nx = int(x) + dx, ny = int(y) + dy;
+                        if (nx < 0 || ny < 0 || nx >= int(w) || ny >= int(h) || !known[ny * w + nx])
+                            continue;
+                        const Colour& c = px[ny * w + nx];
+                        r += c.r, g += c.g, b += c.b, ++n;
+                    }
+                if (n) {
+                    px[y * w + x] = Colour(r / n, g / n, b / n, 0);
+                    next[y * w + x] = true;
+                }
+            }
+        known = next;
+    }
+}
+
 void Canvas::save(const std::string& path) const
 {
     ScopedErrorPrefix ctx("Writing picture %s", path.c_str());

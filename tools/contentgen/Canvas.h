@@ -30,6 +30,10 @@ public:
 
     // Source-over blending of c with coverage t.
     void blend(unsigned x, unsigned y, const Colour& c, float t);
+    // Gives fully transparent pixels the colour of their visible
+    // neighbours, growing outwards `passes` pixels, so that filtering and
+    // mipmaps do not darken the edges of shapes.
+    void bleed(unsigned passes);
     void save(const std::string& path) const;
 
 private:

@@ -500,7 +500,9 @@ bool makePicture(const std::string& kind, const std::string& path)
     if (it == kinds().end())
         return false;
     const Kind& k = it->second;
-    paint(k.width, k.height, k.supersample, k.shader).save(path);
+    Canvas c = paint(k.width, k.height, k.supersample, k.shader);
+    c.bleed(4);
+    c.save(path);
     return true;
 }
 
