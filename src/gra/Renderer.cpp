@@ -209,10 +209,13 @@ void Renderer::render()
     camera->ApplyTransformation();
 
     if (skybox != nullptr) {
-        // The box covers the whole picture, so only depth needs clearing; it
-        // is drawn with depth testing still off and so covers nothing.
+        // The box covers the whole picture, so only depth needs clearing. It
+        // must write no depth, so that everything drawn later covers it. The
+        // previous frame's overlays leave depth testing off, but a mode
+        // change since then (which sets up the 3-D state) turns it on.
         glClear(GL_DEPTH_BUFFER_BIT);
         camera->GetCameraPosition(eye);
+        glDisable(GL_DEPTH_TEST);
         glDisable(GL_FOG);
         skybox->render(eye);
         glEnable(GL_FOG);

@@ -50,7 +50,6 @@ void writeFlatPng(const std::string& path, unsigned width, unsigned height, Pixe
 Pixel backBufferPixel(int x, int y)
 {
     std::uint8_t p[4] = {0, 0, 0, 0};
-    glReadBuffer(GL_BACK);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
     return Pixel{p[0], p[1], p[2], p[3]};
@@ -68,7 +67,6 @@ std::string saveBackBuffer(const std::string& name, unsigned width, unsigned hei
     dir += "/gl-pictures";
     mkdir(dir.c_str(), 0777);
     std::vector<std::uint8_t> rgba(std::size_t(width) * height * 4);
-    glReadBuffer(GL_BACK);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, GLsizei(width), GLsizei(height), GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
     const std::string path = dir + "/" + name + ".png";

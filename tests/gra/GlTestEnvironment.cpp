@@ -59,7 +59,6 @@ std::unique_ptr<Gra::Renderer> makeRenderer()
     OS::Path path(splashPath.c_str());
     std::unique_ptr<Gra::Renderer> renderer(new Gra::Renderer(&path));
     splash.resize(std::size_t(splashWidth) * splashHeight * 4);
-    glReadBuffer(GL_BACK);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, splashWidth, splashHeight, GL_RGBA, GL_UNSIGNED_BYTE, splash.data());
     return renderer;
