@@ -34,10 +34,15 @@ std::uint32_t fromBigEndian(std::uint32_t v)
 }
 
 // The count read just before an array must fit in what is left of the data.
+// One that does not fails as the stream's own read past its end would, so
+// a lying count and a cut file give the same error.
 void requireBytes(Net::ReadDataStream& stream, std::uint64_t count, unsigned elementSize)
 {
-    if (count * elementSize > stream.Remaining())
-        throw VT_ERROR("Trying to access behind end of data");
+    if (count * elementSize <= stream.Remaining())
+        return;
+    unsigned char none;
+    stream.Read(&none, stream.Remaining() + 1);
+    throw VT_ERROR("Trying to access behind end of data"); // only if the stream had no end
 }
 
 unsigned readU32(Net::ReadDataStream& stream)
@@ -296,8 +301,10 @@ VTLMFile::VTLMFile(OS::Path* p) : VTLMFile(p, -1)
     const unsigned meshCount = readU32(stream);
     for (unsigned i = 0; i < meshCount; ++i) {
         // Room first, so that the append after construction cannot fail and
-        // leave a mesh attached to its parent but owned by nobody.
-        meshes.reserve(meshes.size() + 1);
+        // leave a mesh attached to its parent but owned by nobody. The room
+        // doubles, so that many small records do not copy the list each time.
+        if (meshes.size() == meshes.capacity())
+            meshes.reserve(2 * meshes.size() + 1);
         meshes.push_back(new VTLMMesh(stream, this));
     }
 

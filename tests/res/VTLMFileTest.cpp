@@ -321,11 +321,19 @@ TEST(VTLMFile, BrokenFilesAreRefused)
         {"tree index past the vertices", ModelBytes().header().u32(0).u32(0).u32(1).f32(0).f32(0).f32(0).u32(3).u32(1).u32(2).u32(1).bytes, badTreeIndex},
         {"tree indices without vertices", ModelBytes().header().u32(0).u32(0).u32(0).u32(1).u32(1).bytes, badTreeIndex},
     };
+    // A count beyond the data fails as the read stream's own read would, so
+    // every end-of-data text is the same, head included.
+    std::string streamEnd;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         OS::Path path(dir.write("broken.vtlm", c.bytes).c_str());
-        EXPECT_TRUE(errorTextIs(errorTextOf([&] { VTLMFile model(&path); }), {std::string("Reading VTLM File ") + path.CString()},
-                                c.message));
+        const std::string text = errorTextOf([&] { VTLMFile model(&path); });
+        EXPECT_TRUE(errorTextIs(text, {std::string("Reading VTLM File ") + path.CString()}, c.message));
+        if (c.message == endOfData) {
+            if (streamEnd.empty())
+                streamEnd = text;
+            EXPECT_EQ(text, streamEnd);
+        }
     }
     OS::Path missing(dir.file("missing.vtlm").c_str());
     EXPECT_TRUE(errorTextIs(errorTextOf([&] { VTLMFile model(&missing); }),
