@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <vector>
 
 namespace OS {
 
@@ -116,17 +117,21 @@ std::string Localisator::LanguageTag(const char* locale)
 
 std::string Localisator::PreferredLanguage(const std::string& directory)
 {
-    std::string first;
+    // LANGUAGE is the player's own list of languages, most wanted first;
+    // each of its entries counts before the locale variables.
+    std::vector<std::string> candidates;
     if (const char* list = std::getenv("LANGUAGE")) {
-        first = list;
-        first = first.substr(0, first.find(':'));
+        const std::string entries = list;
+        for (std::size_t start = 0; start <= entries.size();) {
+            std::size_t end = entries.find(':', start);
+            if (end == std::string::npos)
+                end = entries.size();
+            candidates.push_back(LanguageTag(entries.substr(start, end - start).c_str()));
+            start = end + 1;
+        }
     }
-    const std::string candidates[] = {
-        LanguageTag(first.c_str()),
-        LanguageTag(std::getenv("LC_ALL")),
-        LanguageTag(std::getenv("LC_MESSAGES")),
-        LanguageTag(std::getenv("LANG")),
-    };
+    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"})
+        candidates.push_back(LanguageTag(std::getenv(name)));
     for (const std::string& tag : candidates)
         if (!tag.empty() && FileSystem::TypeOf(tableFile(directory, tag)) == FileSystem::Type::File)
             return tag;

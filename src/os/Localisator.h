@@ -43,8 +43,9 @@ public:
     // a plain language code ever becomes part of a file name.
     static std::string LanguageTag(const char* locale);
 
-    // The first of LANGUAGE (its first entry), LC_ALL, LC_MESSAGES and LANG
-    // that names a language with a table in the directory; else "en".
+    // The first of LANGUAGE (each of its entries in turn), LC_ALL,
+    // LC_MESSAGES and LANG that names a language with a table in the
+    // directory; else "en".
     static std::string PreferredLanguage(const std::string& directory);
 
 private:

@@ -178,11 +178,21 @@ TEST_F(LanguageEnvironment, VariablesInPrecedence)
 
 TEST_F(LanguageEnvironment, OnlyLanguagesWithATable)
 {
-    setenv("LANGUAGE", "ja:de", 1); // only the first entry counts
     setenv("LANG", "it_IT.UTF-8", 1);
     EXPECT_EQ(preferred(), "en");
     setenv("LC_ALL", "C", 1);
     setenv("LANG", "de_DE", 1);
+    EXPECT_EQ(preferred(), "de");
+}
+
+TEST_F(LanguageEnvironment, EveryEntryOfTheLanguageListInTurn)
+{
+    setenv("LANG", "de_DE.UTF-8", 1);
+    setenv("LANGUAGE", "ja:fr_CA:de", 1);
+    EXPECT_EQ(preferred(), "fr");
+    setenv("LANGUAGE", ":ja::../x:", 1);
+    EXPECT_EQ(preferred(), "de");
+    setenv("LANGUAGE", "ja", 1);
     EXPECT_EQ(preferred(), "de");
 }
 
