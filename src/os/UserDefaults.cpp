@@ -236,20 +236,6 @@ bool readFile(const std::string& file, std::map<std::string, UserDefaults::Value
     return true;
 }
 
-bool writeAll(int fd, const std::string& text)
-{
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
 // Every missing component is made private to the user.
 bool makeDirectories(const std::string& dir)
 {
@@ -322,6 +308,12 @@ bool ParseLine(const std::string& input, std::string& key, UserDefaults::Value& 
     std::string line = input;
     if (!line.empty() && line.back() == '\r')
         line.pop_back();
+    // Keys and values are C strings to the game, and the writer escapes no
+    // NUL: a line holding one was never written by a save.
+    if (line.find('\0') != std::string::npos) {
+        reason = "NUL byte";
+        return false;
+    }
     const std::size_t first = line.find(' ');
     if (first == std::string::npos) {
         reason = "no key";
@@ -428,7 +420,7 @@ bool UserDefaults::save()
         note("cannot write in " + directory + ": " + std::strerror(errno));
         return false;
     }
-    const bool written = fchmod(fd, 0600) == 0 && writeAll(fd, text) && fsync(fd) == 0;
+    const bool written = fchmod(fd, 0600) == 0 && FileSystem::WriteAll(fd, text) && fsync(fd) == 0;
     const int error = errno;
     if (close(fd) != 0 || !written || rename(temp.c_str(), file.c_str()) != 0) {
         note("cannot save " + file + ": " + std::strerror(written ? errno : error));

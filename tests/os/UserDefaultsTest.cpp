@@ -247,6 +247,31 @@ TEST_F(Defaults, CorruptLinesAreIgnoredAndNoted)
     EXPECT_EQ(reopened->GetIntForKey("new"), 1);
 }
 
+TEST_F(Defaults, RawNulBytesMakeALineBad)
+{
+    // No setter can store a NUL, and no saved line may hold one: a line
+    // taken in with one would be written back as a line no reader accepts.
+    static const char text[] = "string s a\0b\nwstring w x\0y\nint k\0ey 2\nint ok 1\n";
+    dir.write("config/vortelia/preferences", std::string(text, sizeof text - 1));
+    testing::internal::CaptureStdout();
+    auto prefs = open();
+    const std::string notes = testing::internal::GetCapturedStdout();
+    for (const char* line : {"line 1 ", "line 2 ", "line 3 "})
+        EXPECT_NE(notes.find(line), std::string::npos) << line << " in " << notes;
+    EXPECT_FALSE(prefs->HasValueForKey("s"));
+    EXPECT_FALSE(prefs->HasValueForKey("w"));
+    EXPECT_FALSE(prefs->HasValueForKey("k"));
+    EXPECT_EQ(prefs->GetIntForKey("ok"), 1);
+
+    testing::internal::CaptureStdout();
+    prefs->SetIntForKey(3, "new");
+    testing::internal::GetCapturedStdout();
+    testing::internal::CaptureStdout();
+    auto reopened = open();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(reopened->GetIntForKey("new"), 3);
+}
+
 TEST_F(Defaults, BinaryGarbageDoesNotCrash)
 {
     std::string garbage;
