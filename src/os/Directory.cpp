@@ -10,18 +10,11 @@ namespace OS {
 
 namespace {
 
-std::string join(const std::string& base, const std::string& piece)
-{
-    if (base.empty() || base.back() == '/')
-        return base + piece;
-    return base + "/" + piece;
-}
-
 std::string absolute(const std::string& first)
 {
     if (!first.empty() && first[0] == '/')
         return first;
-    return join(FileSystem::CurrentDirectory(), first);
+    return Path::Join(FileSystem::CurrentDirectory(), first);
 }
 
 } // namespace
@@ -38,7 +31,7 @@ std::string DirectoryManager::AppendPath(const char* first, ...)
     va_list pieces;
     va_start(pieces, first);
     while (const char* piece = va_arg(pieces, const char*))
-        result = join(result, piece);
+        result = Path::Join(result, piece);
     va_end(pieces);
     return result;
 }
@@ -49,20 +42,14 @@ std::wstring DirectoryManager::AppendPath(const wchar_t* first, ...)
     va_list pieces;
     va_start(pieces, first);
     while (const wchar_t* piece = va_arg(pieces, const wchar_t*))
-        result = join(result, UTF8FromWide(piece));
+        result = Path::Join(result, UTF8FromWide(piece));
     va_end(pieces);
     return WideFromUTF8(Path::Standardize(result));
 }
 
 std::string DirectoryManager::GetDirectory(const std::string& path)
 {
-    std::string p = path;
-    while (p.size() > 1 && p.back() == '/')
-        p.pop_back();
-    const std::size_t slash = p.rfind('/');
-    if (slash == std::string::npos)
-        return std::string();
-    return slash == 0 ? std::string("/") : p.substr(0, slash);
+    return Path::Parent(path);
 }
 
 std::string DirectoryManager::GetAbsolutePath(const std::string& path)
@@ -86,9 +73,7 @@ std::string DirectoryManager::CFilePath(const std::wstring& path)
 DirectoryIterator::DirectoryIterator(const std::wstring& directory, bool recurse)
     : root(UTF8FromWide(directory)), recursive(recurse)
 {
-    std::vector<std::string> names;
-    if (FileSystem::ListDirectory(root, names))
-        pending.assign(names.rbegin(), names.rend());
+    FileSystem::QueueEntries(root, "", pending);
     takeNext();
 }
 
@@ -103,12 +88,8 @@ DirectoryIterator& DirectoryIterator::operator++()
         return *this;
     const std::string name = std::move(pending.back());
     pending.pop_back();
-    if (recursive && FileSystem::IsRealDirectory(join(root, name))) {
-        std::vector<std::string> names;
-        if (FileSystem::ListDirectory(join(root, name), names))
-            for (auto it = names.rbegin(); it != names.rend(); ++it)
-                pending.push_back(name + "/" + *it);
-    }
+    if (recursive && FileSystem::IsRealDirectory(Path::Join(root, name)))
+        FileSystem::QueueEntries(Path::Join(root, name), name + "/", pending);
     takeNext();
     return *this;
 }

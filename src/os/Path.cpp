@@ -34,26 +34,6 @@ std::string expandTilde(const std::string& name)
     return (home == "/" ? std::string() : home) + name.substr(1);
 }
 
-std::string joinComponent(const std::string& base, const std::string& name)
-{
-    if (base.empty() || base.back() == '/')
-        return base + name;
-    return base + "/" + name;
-}
-
-std::string parentOf(const std::string& path)
-{
-    std::string p = path;
-    while (p.size() > 1 && p.back() == '/')
-        p.pop_back();
-    const std::size_t slash = p.rfind('/');
-    if (slash == std::string::npos)
-        return std::string();
-    if (slash == 0)
-        return "/";
-    return p.substr(0, slash);
-}
-
 std::vector<std::string> components(const std::string& path)
 {
     std::vector<std::string> parts;
@@ -74,10 +54,30 @@ std::string resolve(const std::string& base, const std::string& name)
 {
     if (isAbsoluteName(name))
         return expandTilde(name);
-    return Path::Standardize(joinComponent(base, name));
+    return Path::Standardize(Path::Join(base, name));
 }
 
 } // namespace
+
+std::string Path::Join(const std::string& base, const std::string& name)
+{
+    if (base.empty() || base.back() == '/')
+        return base + name;
+    return base + "/" + name;
+}
+
+std::string Path::Parent(const std::string& text)
+{
+    std::string p = text;
+    while (p.size() > 1 && p.back() == '/')
+        p.pop_back();
+    const std::size_t slash = p.rfind('/');
+    if (slash == std::string::npos)
+        return std::string();
+    if (slash == 0)
+        return "/";
+    return p.substr(0, slash);
+}
 
 std::string Path::Standardize(const std::string& text)
 {
@@ -136,8 +136,8 @@ Path* Path::RelativePath(const char* name) const
     const std::string n = name ? name : "";
     if (isAbsoluteName(n))
         return new Path(expandTilde(n));
-    const std::string base = isDirectory ? path : parentOf(path);
-    return new Path(Standardize(joinComponent(base, n)));
+    const std::string base = isDirectory ? path : Parent(path);
+    return new Path(Standardize(Join(base, n)));
 }
 
 Path* Path::RelativePath(const wchar_t* name) const
@@ -169,7 +169,7 @@ unsigned Path::Hash() const
 
 char* Path::RelativeStringToPath(const Path* other) const
 {
-    const std::vector<std::string> from = components(parentOf(path));
+    const std::vector<std::string> from = components(Parent(path));
     const std::vector<std::string> to = components(other ? other->path : std::string());
     std::size_t shared = 0;
     while (shared < from.size() && shared < to.size() && from[shared] == to[shared])
@@ -190,9 +190,8 @@ char* Path::RelativeStringToPath(const Path* other) const
 
 PathIterator::PathIterator(Path* dir, bool recurse) : directory(dir), recursive(recurse)
 {
-    std::vector<std::string> names;
-    if (directory && FileSystem::ListDirectory(directory->String(), names))
-        pending.assign(names.rbegin(), names.rend());
+    if (directory)
+        FileSystem::QueueEntries(directory->String(), "", pending);
 }
 
 PathIterator::~PathIterator()
@@ -208,13 +207,9 @@ Path* PathIterator::GetNextPath()
         return nullptr;
     const std::string name = std::move(pending.back());
     pending.pop_back();
-    current = new Path(Path::Standardize(joinComponent(directory->String(), name)));
-    if (recursive && FileSystem::IsRealDirectory(current->String())) {
-        std::vector<std::string> names;
-        if (FileSystem::ListDirectory(current->String(), names))
-            for (auto it = names.rbegin(); it != names.rend(); ++it)
-                pending.push_back(name + "/" + *it);
-    }
+    current = new Path(Path::Standardize(Path::Join(directory->String(), name)));
+    if (recursive && FileSystem::IsRealDirectory(current->String()))
+        FileSystem::QueueEntries(current->String(), name + "/", pending);
     return current;
 }
 

@@ -52,6 +52,11 @@ public:
     // home directory, repeated separators and "." components go, ".." takes
     // the component before it with it, a trailing separator goes.
     static std::string Standardize(const std::string& text);
+    // base and name with one separator between them.
+    static std::string Join(const std::string& base, const std::string& name);
+    // The text without its last component: "/" for a name at the root,
+    // "" for a name without a separator.
+    static std::string Parent(const std::string& text);
 
 private:
     void determineType();

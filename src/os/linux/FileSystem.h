@@ -21,5 +21,11 @@ bool IsRealDirectory(const std::string& path);
 // The entry names of a directory, without "." and "..", sorted bytewise;
 // false when it cannot be read.
 bool ListDirectory(const std::string& directory, std::vector<std::string>& names);
+// Adds the directory's entries to the back of a walk's queue, each as
+// prefix + name, so that taking from the back yields them in name order.
+void QueueEntries(const std::string& directory, const std::string& prefix, std::vector<std::string>& pending);
+
+// Writes the whole text, through interrupted and short writes.
+bool WriteAll(int fd, const std::string& text);
 
 } // namespace OS::FileSystem

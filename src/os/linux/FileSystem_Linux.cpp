@@ -1,6 +1,7 @@
 #include "os/linux/FileSystem.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
@@ -56,6 +57,28 @@ bool ListDirectory(const std::string& directory, std::vector<std::string>& names
     }
     closedir(dir);
     std::sort(names.begin(), names.end());
+    return true;
+}
+
+void QueueEntries(const std::string& directory, const std::string& prefix, std::vector<std::string>& pending)
+{
+    std::vector<std::string> names;
+    if (ListDirectory(directory, names))
+        for (auto it = names.rbegin(); it != names.rend(); ++it)
+            pending.push_back(prefix + *it);
+}
+
+bool WriteAll(int fd, const std::string& text)
+{
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += static_cast<std::size_t>(n);
+    }
     return true;
 }
 

@@ -1,6 +1,7 @@
 #include "os/MessageBox.h"
 
 #include "os/Text.h"
+#include "os/linux/FileSystem.h"
 
 #include <cerrno>
 #include <csignal>
@@ -39,20 +40,6 @@ std::string findOnPath(const char* program)
     return std::string();
 }
 
-bool writeAll(int fd, const std::string& text)
-{
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
 // Runs the alert window and waits for it. The message goes through a pipe
 // ("-file -"), so a message that begins with '-' is never read as an option.
 void showWindow(const std::string& program, const std::string& title, const std::string& message)
@@ -80,7 +67,7 @@ void showWindow(const std::string& program, const std::string& title, const std:
     struct sigaction ignore = {}, old = {};
     ignore.sa_handler = SIG_IGN;
     sigaction(SIGPIPE, &ignore, &old);
-    writeAll(pipeFds[1], message);
+    FileSystem::WriteAll(pipeFds[1], message);
     close(pipeFds[1]);
     sigaction(SIGPIPE, &old, nullptr);
     int status;
