@@ -255,8 +255,15 @@ void Controller::ReadPacket(unsigned char* data, unsigned length, void* handle, 
     peer->incomingSequence = previousIncoming;
     if (fresh) {
         const unsigned number = peer->peerNumber;
-        if (carriedOut && timeOutCallback)
-            timeOutCallback(number, timeOutData);
+        if (carriedOut) {
+            if (timeOutCallback)
+                timeOutCallback(number, timeOutData);
+        } else if (number + 1 == nextPlayerNumber) {
+            // Nothing on this side ever acted for that number, so the next
+            // real client may have it: a first client is 2 however much
+            // junk came before it.
+            nextPlayerNumber = number;
+        }
         server->DisconnectClient(handle);
         peers.erase(handle);
     }

@@ -248,27 +248,31 @@ TEST(Controller, EmptyPacketIsTenBytes)
 
 TEST(Controller, PacketLayoutOfCallsAndVariables)
 {
-    FakeClient net;
-    Net::Controller server(static_cast<Net::ClientTransport*>(&net), nullptr, nullptr);
-    Writer helicopter(0, 1, 20, false, true), missile(0, 2, 20, false, true), quiet(0, 3, 20, false, false);
+    // A server with a helicopter and a missile, and an object it does not write.
+    FakeServer net;
+    Net::Controller server(&net, nullptr, nullptr);
+    Writer helicopter(2, 1, 20, true, false), missile(0, 2, 20, true, false), quiet(0, 3, 20, false, true);
     server.SetObjectForActor(&helicopter, 1);
     server.SetObjectForActor(&missile, 2);
     server.SetObjectForActor(&quiet, 3);
     EXPECT_EQ(server.WriterCount(), 2u);
+    net.deliver(0, PacketBuilder(1, 0).varint(0).varint(0).bytes());
+    server.Synchronise(); // packet 1 to the client
     const unsigned char payload[3] = {7, 8, 9};
-    server.CallFunction(0, 200, 5, 3, payload);
+    server.CallFunction(2, 200, 5, 3, payload);
     unsigned char* data;
     unsigned length;
-    server.MakePacket(&data, &length, *server.PeerWithNumber(0));
+    server.MakePacket(&data, &length, *server.PeerWithNumber(2));
     const Bytes packet(data, data + length);
     std::free(data);
     ASSERT_EQ(packet.size(), 8u + 1 + 8 + 1 + 2 * 21);
     const Bytes head(packet.begin(), packet.begin() + 17);
-    EXPECT_EQ(head, (Bytes{0, 0, 0, 1, 0, 0, 0, 0, 1, 1, 0xc8, 0x01, 5, 3, 7, 8, 9}));
+    EXPECT_EQ(head, (Bytes{0, 0, 0, 2, 0, 0, 0, 1, 1, 2, 0xc8, 0x01, 5, 3, 7, 8, 9}));
     EXPECT_EQ(packet[17], 2);
     const std::set<unsigned> ids = {packet[18], packet[39]};
     EXPECT_EQ(ids, (std::set<unsigned>{1, 2}));
-    EXPECT_EQ(packet[19], packet[18]);
+    EXPECT_EQ(Bytes(packet.begin() + 19, packet.begin() + 39), Bytes(20, packet[18]));
+    EXPECT_EQ(Bytes(packet.begin() + 40, packet.end()), Bytes(20, packet[39]));
     EXPECT_EQ(server.FreeActorID(), 4u);
     server.RemoveActor(2);
     EXPECT_EQ(server.WriterCount(), 1u);
@@ -452,9 +456,14 @@ TEST(Controller, NewSenderWhoseFirstPacketFailsGetsNoPeer)
     EXPECT_EQ(server.PeerCount(), 1u);
     EXPECT_NE(server.PeerForHandle(net.handle(2)), nullptr);
     EXPECT_EQ(server.PeerForHandle(net.handle(3)), nullptr);
-    ASSERT_EQ(timeOuts.size(), 1u);
-    EXPECT_NE(timeOuts[0], server.PeerForHandle(net.handle(2))->peerNumber);
+    // The junk of slot 1 left no trace, so slot 2 is the first client; the
+    // number the world heard of for slot 3 is not handed out again.
+    EXPECT_EQ(server.PeerForHandle(net.handle(2))->peerNumber, 2u);
+    EXPECT_EQ(timeOuts, (std::vector<unsigned>{3}));
     EXPECT_EQ(world.calls.size(), 2u);
+    net.deliver(4, PacketBuilder(1, 0).varint(0).varint(0).bytes());
+    server.Synchronise();
+    EXPECT_EQ(server.PeerForHandle(net.handle(4))->peerNumber, 4u);
 }
 
 TEST(Controller, DatagramsReadPerFrameAreCapped)
