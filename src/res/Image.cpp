@@ -89,8 +89,9 @@ PngResult decodePng(FILE* file, unsigned char** out, unsigned* outWidth, unsigne
     // The file's first row is the picture's top; the buffer starts at the bottom.
     for (png_uint_32 i = 0; i < height; ++i)
         rows[i] = pixels + rowBytes * (height - 1 - i);
+    // Once every row is in, the picture is complete: what follows the image
+    // data (text chunks, the end marker) is not read.
     png_read_image(png, rows);
-    png_read_end(png, endInfo);
 
     std::free(rows);
     png_destroy_read_struct(&png, &info, &endInfo);

@@ -269,6 +269,12 @@ TEST(Image, LoadFailuresNameTheFile)
     const std::string missing = dir.file("missing.png");
     EXPECT_TRUE(errorTextIs(errorTextOf([&] { Image image(missing.c_str()); }), {"Loading PNG file " + missing},
                             "Could not open file"));
+    // The picture is whole once its rows are read; a missing end chunk
+    // after them takes nothing away.
+    const std::string noEnd = dir.write("no-end.png", valid.substr(0, valid.size() - 12));
+    ASSERT_EQ(valid.substr(valid.size() - 8, 4), "IEND");
+    Image withoutEnd(noEnd.c_str());
+    EXPECT_EQ(pixelAt(withoutEnd, 1, 0), (RGBA{255, 255, 255, 255}));
     // The context is gone once the load has failed.
     EXPECT_EQ(std::string(VT_ERROR("after").what()).find("Loading PNG file"), std::string::npos);
 }
