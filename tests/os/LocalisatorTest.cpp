@@ -1,5 +1,6 @@
 #include "os/Localisator.h"
 
+#include "support/Environment.h"
 #include "support/TempDir.h"
 
 #include "Label.h"
@@ -7,10 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <optional>
 #include <sstream>
 #include <string>
-#include <vector>
 
 namespace {
 
@@ -133,33 +132,19 @@ INSTANTIATE_TEST_SUITE_P(Cases, LanguageTagTest,
         TagCase{"", ""}, TagCase{nullptr, ""}, TagCase{"../../etc/passwd", ""}, TagCase{"de/..", ""},
         TagCase{"d1", ""}, TagCase{"deutsch", ""}, TagCase{"\xC3\xA4\xC3\xA4", ""}));
 
-// Sets locale variables for one test and restores them after it.
+// Starts every test without locale variables and restores them after it.
 class LanguageEnvironment : public testing::Test {
 protected:
     void SetUp() override
     {
-        for (const char* name : names) {
-            const char* v = std::getenv(name);
-            saved.push_back(v ? std::optional<std::string>(v) : std::nullopt);
-            unsetenv(name);
-        }
+        locale.clear();
         resources.write("strings.en", "\"Quit\" \"Quit\"");
         resources.write("strings.de", "\"Quit\" \"Beenden\"");
         resources.write("strings.fr", "\"Quit\" \"Quitter\"");
     }
-    void TearDown() override
-    {
-        for (std::size_t i = 0; i < names.size(); ++i) {
-            if (saved[i])
-                setenv(names[i], saved[i]->c_str(), 1);
-            else
-                unsetenv(names[i]);
-        }
-    }
     std::string preferred() const { return Localisator::PreferredLanguage(resources.path()); }
 
-    const std::vector<const char*> names = {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"};
-    std::vector<std::optional<std::string>> saved;
+    TestSupport::ScopedEnvironment locale{"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"};
     TempDir resources;
 };
 

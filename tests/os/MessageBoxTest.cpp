@@ -1,15 +1,14 @@
 #include "os/MessageBox.h"
 
+#include "support/Environment.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <sys/stat.h>
-#include <vector>
 
 namespace {
 
@@ -18,23 +17,7 @@ using TestSupport::TempDir;
 // Sets DISPLAY, PATH and the fake's log for one test, and restores them.
 class AlertEnvironment : public testing::Test {
 protected:
-    void SetUp() override
-    {
-        for (const char* name : names) {
-            const char* v = std::getenv(name);
-            saved.push_back(v ? std::optional<std::string>(v) : std::nullopt);
-        }
-        unsetenv("DISPLAY");
-    }
-    void TearDown() override
-    {
-        for (std::size_t i = 0; i < names.size(); ++i) {
-            if (saved[i])
-                setenv(names[i], saved[i]->c_str(), 1);
-            else
-                unsetenv(names[i]);
-        }
-    }
+    void SetUp() override { unsetenv("DISPLAY"); }
     // A stand-in for the alert program that records what it was given.
     void installFake()
     {
@@ -50,8 +33,7 @@ protected:
         setenv("DISPLAY", ":97", 1);
     }
 
-    const std::vector<const char*> names = {"DISPLAY", "PATH", "ALERT_LOG"};
-    std::vector<std::optional<std::string>> saved;
+    TestSupport::ScopedEnvironment environment{"DISPLAY", "PATH", "ALERT_LOG"};
     TempDir bin;
     TempDir work;
 };

@@ -1,5 +1,6 @@
 #include "os/linux/Startup.h"
 
+#include "support/Environment.h"
 #include "support/TempDir.h"
 
 #include "Label.h"
@@ -124,8 +125,7 @@ int countingEntry(int argc, char**)
 TEST_F(Candidates, RunGameCallsTheEntryInTheResourcesDirectory)
 {
     const auto before = std::filesystem::current_path();
-    const char* old = std::getenv("VORTELIA_RESOURCES");
-    const std::string saved = old ? old : "";
+    TestSupport::ScopedEnvironment environment{"VORTELIA_RESOURCES"};
     setenv("VORTELIA_RESOURCES", envDir().c_str(), 1);
     std::string a0 = "vortelia", a1 = "-psn_0_1";
     char* argv[] = {a0.data(), a1.data(), nullptr};
@@ -134,10 +134,6 @@ TEST_F(Candidates, RunGameCallsTheEntryInTheResourcesDirectory)
     EXPECT_EQ(entryCalls, 1);
     EXPECT_EQ(std::filesystem::current_path(), std::filesystem::canonical(envDir()));
     std::filesystem::current_path(before);
-    if (old)
-        setenv("VORTELIA_RESOURCES", saved.c_str(), 1);
-    else
-        unsetenv("VORTELIA_RESOURCES");
 }
 
 } // namespace
