@@ -17,11 +17,6 @@ namespace Res {
 
 namespace {
 
-bool isBlank(char c)
-{
-    return c == ' ' || c == '\t';
-}
-
 Math::Vector readVector(const char* text, int count)
 {
     float v[3] = {0, 0, 0};
@@ -72,7 +67,9 @@ WavefrontFile::WavefrontFile(OS::Path* path)
     };
 
     while (lines.next(line)) {
-        if (line[0] == 'v' && isBlank(line[1])) {
+        // "v" takes a space after it, as the material keywords do; a tab
+        // there does not make a position.
+        if (line[0] == 'v' && line[1] == ' ') {
             positions.push_back(readVector(line + 1, 3));
         } else if (line[0] == 'v' && line[1] == 'n') {
             normals.push_back(readVector(line + 2, 3));

@@ -41,7 +41,8 @@ TEST(WavefrontFile, ReadsPositionsNormalsAndTextureCoordinates)
                             "vt 1\n"
                             " v 7 7 7\n"
                             "\tv 7 7 7\n"
-                            "v\t4 5 6\n"
+                            "v\t7 7 7\n"
+                            "v 4 5 6\n"
                             "vp 1 2 3\n"
                             "# v 8 8 8\n");
     ASSERT_EQ(obj->positions.size(), 3u);
