@@ -262,8 +262,11 @@ void Parser::ReadAttribute()
         // The only place references are decoded; a decoded quote ends the
         // value like a written one.
         for (;;) {
+            // Only an '&' byte starts a reference: an overlong form of it
+            // decodes to the plain character.
+            const bool reference = pending == 0 && !atEnd() && buffer->sgetc() == '&';
             wchar_t c = next();
-            if (c == '&' && !atEnd())
+            if (reference)
                 c = readEntity();
             if (atEnd() || c == '"')
                 break;
@@ -403,6 +406,17 @@ void Parser::ReadPI()
     }
 }
 
+// Comments and CDATA sections run to their mark written twice and a '>'.
+bool Parser::appendClosing(wchar_t c, wchar_t mark)
+{
+    value += c;
+    const std::size_t n = value.size();
+    if (c != '>' || n < 3 || value[n - 2] != mark || value[n - 3] != mark)
+        return false;
+    value.resize(n - 3);
+    return true;
+}
+
 void Parser::ReadComment()
 {
     next(); // the second '-' of the opener
@@ -411,12 +425,8 @@ void Parser::ReadComment()
         const wchar_t c = next();
         if (atEnd())
             return;
-        value += c;
-        const std::size_t n = value.size();
-        if (c == '>' && n >= 3 && value[n - 2] == '-' && value[n - 3] == '-') {
-            value.resize(n - 3);
+        if (appendClosing(c, '-'))
             return;
-        }
     }
 }
 
@@ -429,19 +439,14 @@ void Parser::ReadCDATA()
         const wchar_t c = next();
         if (atEnd())
             return;
-        value += c;
+        if (appendClosing(c, ']'))
+            return;
         const std::size_t n = value.size();
         // Standard XML writes the keyword first; it is not part of the text.
         if (!keywordChecked && (n == keyword.size() || c != keyword[n - 1])) {
             keywordChecked = true;
-            if (value == keyword) {
+            if (value == keyword)
                 value.clear();
-                continue;
-            }
-        }
-        if (c == '>' && n >= 3 && value[n - 2] == ']' && value[n - 3] == ']') {
-            value.resize(n - 3);
-            return;
         }
     }
 }

@@ -81,6 +81,9 @@ private:
     void unread(wchar_t c) { pending = c; }
     bool atEnd() const { return input.rdstate() != std::ios_base::goodbit; }
 
+    // Appends c to value; true, with the closing mark taken off again, when
+    // value then ends in mark, mark, '>'.
+    bool appendClosing(wchar_t c, wchar_t mark);
     int readStartTag(wchar_t first);
     int readEndTag();
 

@@ -151,6 +151,9 @@ INSTANTIATE_TEST_SUITE_P(Table, ParserNodes, testing::Values(
         "Not an attribute name" "unknown thingy in element a\n" "unknown thingy in element a\n" "unknown thingy in element a\n" "unknown thingy in element a\n"},
     Case{"<a>\xC2\xA0x\xC2\x85</a>", {L"start a", L">", L"text \u00A0x\u0085", L"end a", EmptyText, Eoi}, ""},
     Case{"<a>\xC3\x84\xCE\xA9\xF0\x9F\x98\x80</a>", {L"start a", L">", L"text \u00C4\u03A9\U0001F600", L"end a", EmptyText, Eoi}, ""},
+    // Only the byte '&' starts a reference; an overlong form of it is the
+    // character itself.
+    Case{"<a b=\"\xC0\xA6lt;\" />", {L"start a", L"attr b=&lt;", L"end a", EmptyText, Eoi}, ""},
     Case{"<a b=\"\xE2\x82\xAC\"/>", {L"start a", L"attr b=\u20AC", L"end a", EmptyText, Eoi}, ""},
     // A sequence cut off by the end of input is not a character.
     Case{"<a>x\xC3", {L"start a", L">", L"text x", Eoi}, ""},
