@@ -51,26 +51,26 @@ const std::wstring& AttributeArray::operator[](const std::wstring& name) const
     return it == attributes.end() ? *empty : it->second;
 }
 
-float AttributeArray::Float(const std::wstring& name, float def) const
+template <class Number>
+Number AttributeArray::number(const std::wstring& name, Number def) const
 {
     const auto it = attributes.find(name);
     if (it == attributes.end())
         return def;
-    float f = 0;
+    Number n = 0;
     std::wistringstream in = numberStream(it->second);
-    in >> f;
-    return f;
+    in >> n;
+    return n;
+}
+
+float AttributeArray::Float(const std::wstring& name, float def) const
+{
+    return number(name, def);
 }
 
 int AttributeArray::Int(const std::wstring& name, int def) const
 {
-    const auto it = attributes.find(name);
-    if (it == attributes.end())
-        return def;
-    int i = 0;
-    std::wistringstream in = numberStream(it->second);
-    in >> i;
-    return i;
+    return number(name, def);
 }
 
 Math::Vector AttributeArray::Vector(const std::wstring& name, const Math::Vector& def) const

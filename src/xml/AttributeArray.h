@@ -41,6 +41,9 @@ public:
     int Enum(const wchar_t* name, ...) const;
 
 private:
+    template <class Number>
+    Number number(const std::wstring& name, Number def) const;
+
     std::map<std::wstring, std::wstring> attributes;
 };
 
