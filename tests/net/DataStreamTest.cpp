@@ -438,7 +438,7 @@ TEST(DataStream, EveryTruncationRaisesAnError)
     for (std::size_t cut = 0; cut < full.size(); ++cut) {
         SCOPED_TRACE(cut);
         // An exact-size heap copy so the sanitizer sees any read past the end.
-        std::unique_ptr<unsigned char[]> copy(new unsigned char[cut + 1]);
+        std::unique_ptr<unsigned char[]> copy(new unsigned char[cut]);
         std::memcpy(copy.get(), full.data(), cut);
         Net::ReadDataStream r(copy.get(), unsigned(cut));
         EXPECT_THROW(readEveryEncoding(r), Error);
@@ -556,7 +556,7 @@ TEST(DataStream, CorruptStreamsFailCleanly)
         if (rng() % 8 == 0)
             for (unsigned char& b : bytes)
                 b = static_cast<unsigned char>(rng());
-        std::unique_ptr<unsigned char[]> copy(new unsigned char[bytes.size() + 1]);
+        std::unique_ptr<unsigned char[]> copy(new unsigned char[bytes.size()]);
         std::memcpy(copy.get(), bytes.data(), bytes.size());
         Net::ReadDataStream r(copy.get(), unsigned(bytes.size()));
         try {
