@@ -32,21 +32,47 @@ bool readable(int socket)
     return select(socket + 1, &set, nullptr, nullptr, &zero) > 0;
 }
 
+enum class Poll { Nothing, Skip, Datagram };
+
+// One step of a polling pass: nothing waiting, a datagram to pass over (a
+// failed receive or a sender that is not IPv4), or a datagram of *size bytes
+// from an IPv4 sender.
+Poll receiveOne(int socket, unsigned char* buffer, sockaddr_in& from, unsigned& size)
+{
+    if (!readable(socket))
+        return Poll::Nothing;
+    socklen_t fromSize = sizeof from;
+    const ssize_t n = recvfrom(socket, buffer, datagramSize, MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&from),
+                               &fromSize);
+    if (n < 0 || fromSize != sizeof(sockaddr_in) || from.sin_family != AF_INET)
+        return Poll::Skip;
+    size = unsigned(n);
+    return Poll::Datagram;
+}
+
 unsigned fieldOf(const unsigned char* b)
 {
     return (unsigned(b[0]) << 24) | (unsigned(b[1]) << 16) | (unsigned(b[2]) << 8) | unsigned(b[3]);
 }
 
-unsigned char* framed(const unsigned char* data, unsigned length)
+// Sends the length field and a payload of at most MaximumPayloadSize bytes
+// as one datagram to an address and port in network byte order. Whether
+// sendto succeeds is not examined.
+void sendFramed(int socket, std::uint32_t address, std::uint16_t port, const unsigned char* data, unsigned length)
 {
-    unsigned char* buffer = new unsigned char[length + 4];
+    unsigned char buffer[datagramSize];
     buffer[0] = static_cast<unsigned char>(length >> 24);
     buffer[1] = static_cast<unsigned char>(length >> 16);
     buffer[2] = static_cast<unsigned char>(length >> 8);
     buffer[3] = static_cast<unsigned char>(length);
     if (length)
         std::memcpy(buffer + 4, data, length);
-    return buffer;
+    sockaddr_in to;
+    std::memset(&to, 0, sizeof to);
+    to.sin_family = AF_INET;
+    to.sin_addr.s_addr = address;
+    to.sin_port = port;
+    sendto(socket, buffer, length + 4, 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
 }
 
 unsigned char* payloadCopy(const unsigned char* datagram, unsigned payloadLength)
@@ -132,17 +158,12 @@ bool ServerConnection::RecievePacket(unsigned char** data, unsigned* length, voi
     *known = false;
     unsigned char buffer[datagramSize];
     for (unsigned skipped = 0; skipped < maximumSkippedPerPoll; ++skipped) {
-        if (!readable(socket))
-            return false;
         sockaddr_in from;
-        socklen_t fromSize = sizeof from;
-        const ssize_t n = recvfrom(socket, buffer, sizeof buffer, MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&from),
-                                   &fromSize);
-        if (n < 0)
-            continue;
-        if (fromSize != sizeof(sockaddr_in) || from.sin_family != AF_INET)
-            continue;
-        if (n <= 4 || fieldOf(buffer) != unsigned(n) - 4)
+        unsigned n = 0;
+        const Poll poll = receiveOne(socket, buffer, from, n);
+        if (poll == Poll::Nothing)
+            return false;
+        if (poll == Poll::Skip || n <= 4 || fieldOf(buffer) != n - 4)
             continue;
 
         Slot* slot = nullptr;
@@ -161,7 +182,7 @@ bool ServerConnection::RecievePacket(unsigned char** data, unsigned* length, voi
             std::cout << "-- Cannot let new client join" << std::endl;
             continue;
         }
-        *length = unsigned(n) - 4;
+        *length = n - 4;
         *data = payloadCopy(buffer, *length);
         *handle = slot;
         *known = wasKnown;
@@ -172,14 +193,7 @@ bool ServerConnection::RecievePacket(unsigned char** data, unsigned* length, voi
 
 void ServerConnection::sendTo(const unsigned char* data, unsigned length, const Slot& slot)
 {
-    sockaddr_in to;
-    std::memset(&to, 0, sizeof to);
-    to.sin_family = AF_INET;
-    to.sin_addr.s_addr = slot.address;
-    to.sin_port = slot.port;
-    unsigned char* buffer = framed(data, length);
-    sendto(socket, buffer, length + 4, 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
-    delete[] buffer;
+    sendFramed(socket, slot.address, slot.port, data, length);
 }
 
 void ServerConnection::SendPacket(const unsigned char* data, unsigned length, void* handle)
@@ -237,21 +251,17 @@ bool ClientConnection::RecievePacket(unsigned char** data, unsigned* length)
     *length = 0;
     unsigned char buffer[datagramSize];
     for (unsigned skipped = 0; skipped < maximumSkippedPerPoll; ++skipped) {
-        if (!readable(socket))
-            return false;
         sockaddr_in from;
-        socklen_t fromSize = sizeof from;
-        const ssize_t n = recvfrom(socket, buffer, sizeof buffer, MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&from),
-                                   &fromSize);
-        if (n < 0)
-            continue;
-        if (fromSize != sizeof(sockaddr_in) || from.sin_family != AF_INET || from.sin_addr.s_addr != serverAddress ||
-            from.sin_port != serverPort)
+        unsigned n = 0;
+        const Poll poll = receiveOne(socket, buffer, from, n);
+        if (poll == Poll::Nothing)
+            return false;
+        if (poll == Poll::Skip || from.sin_addr.s_addr != serverAddress || from.sin_port != serverPort)
             continue;
         if (n < 4)
             continue;
         const unsigned field = fieldOf(buffer);
-        if (field != unsigned(n) - 4) {
+        if (field != n - 4) {
             std::cout << "data length field is " << field << " and data length is " << n << std::endl;
             continue;
         }
@@ -266,14 +276,7 @@ void ClientConnection::SendPacket(const unsigned char* data, unsigned length)
 {
     if (length > MaximumPayloadSize)
         throw VT_ERROR("Packet size too large");
-    sockaddr_in to;
-    std::memset(&to, 0, sizeof to);
-    to.sin_family = AF_INET;
-    to.sin_addr.s_addr = serverAddress;
-    to.sin_port = serverPort;
-    unsigned char* buffer = framed(data, length);
-    sendto(socket, buffer, length + 4, 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
-    delete[] buffer;
+    sendFramed(socket, serverAddress, serverPort, data, length);
 }
 
 unsigned IPFromString(const wchar_t* text)
