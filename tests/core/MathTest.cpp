@@ -139,3 +139,34 @@ TEST(Matrix, ProductsAndVectorForms)
     EXPECT_NEAR(p.x, 0, 1e-6);
     EXPECT_NEAR(p.z, -1, 1e-6);
 }
+
+TEST(Matrix, ConstructorsKeepStorageOrderRowByRow)
+{
+    float values[16];
+    for (int i = 0; i < 16; ++i)
+        values[i] = static_cast<float>(i + 1);
+    Matrix m(values);
+    EXPECT_FLOAT_EQ(m(1, 2), 7);
+    EXPECT_FLOAT_EQ(m(3, 0), 13);
+    Matrix rows(m.row(0), m.row(1), m.row(2), m.row(3));
+    for (int i = 0; i < 16; ++i)
+        EXPECT_FLOAT_EQ(rows.m[i], values[i]) << i;
+    // A translation is the identity with the point as row 3.
+    Matrix t(Vector(4, 5, 6, 0));
+    const float expected[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 4, 5, 6, 1};
+    for (int i = 0; i < 16; ++i)
+        EXPECT_FLOAT_EQ(t.m[i], expected[i]) << i;
+}
+
+TEST(Vector, CompoundOperatorsReturnTheNewValue)
+{
+    Vector a(1, 2, 3, 0);
+    Vector r = (a *= 2);
+    EXPECT_FLOAT_EQ(r.y, 4);
+    EXPECT_FLOAT_EQ(r.w, 1);
+    r.y = 100; // a copy, not a reference
+    EXPECT_FLOAT_EQ(a.y, 4);
+    Vector h = Vector(1, 2, 3) / 2;
+    EXPECT_FLOAT_EQ(h.z, 1.5f);
+    EXPECT_FLOAT_EQ(h.w, 1);
+}

@@ -49,6 +49,9 @@ TEST(utf8stream, DecodesTable)
         {"&#99999999999;", true, {static_cast<wchar_t>(0xFFFFFFFFu)}},
         {"&#12ab;", true, {12}},
         {"&#xz;", true, {0}},
+        {"&#x4a;&#x4A;", true, {0x4A, 0x4A}},
+        {"&#X41;&X41;", true, {0, 0}},
+        {"&LT;&lt ;", true, {0, 0}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(decode(c.bytes, c.entities), c.expected) << c.bytes;
