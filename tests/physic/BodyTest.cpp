@@ -7,24 +7,13 @@
 #include "core/Math.h"
 #include "physic/Body.h"
 #include "physic/Newton.h"
+#include "TestWorld.h"
 
 namespace {
 
 constexpr float kStep = 1.0f / 120;
 
-struct World {
-    NewtonWorld* world = NewtonCreate(nullptr, nullptr);
-    ~World()
-    {
-        if (world)
-            NewtonDestroy(world);
-    }
-    void step(int n = 1)
-    {
-        for (int i = 0; i < n; ++i)
-            NewtonUpdate(world, kStep);
-    }
-};
+using PhysicTest::World;
 
 NewtonBody* makeBox(NewtonWorld* w, float half, float mass)
 {
@@ -37,31 +26,6 @@ NewtonBody* makeBox(NewtonWorld* w, float half, float mass)
     NewtonBody* b = NewtonCreateBody(w, hull);
     NewtonReleaseCollision(w, hull);
     NewtonBodySetMassMatrix(b, mass, inertia[0] * mass, inertia[1] * mass, inertia[2] * mass);
-    return b;
-}
-
-// A flat square of two triangles at height y, as the terrain builds it.
-NewtonBody* makeGround(NewtonWorld* w, float size, float y, int stride)
-{
-    NewtonCollision* tree = NewtonCreateTreeCollision(w, nullptr);
-    NewtonTreeCollisionBeginBuild(tree);
-    const int f = stride / 4;
-    auto face = [&](std::initializer_list<float> xyz) {
-        std::vector<float> v;
-        const float* p = xyz.begin();
-        for (int k = 0; k < 3; ++k) {
-            v.insert(v.end(), p + 3 * k, p + 3 * k + 3);
-            for (int i = 3; i < f; ++i)
-                v.push_back(1);
-        }
-        NewtonTreeCollisionAddFace(tree, 3, v.data(), stride, 1);
-    };
-    face({-size, y, size, size, y, -size, -size, y, -size});
-    face({size, y, -size, -size, y, size, size, y, size});
-    NewtonTreeCollisionEndBuild(tree, 1);
-    NewtonBody* b = NewtonCreateBody(w, tree);
-    NewtonReleaseCollision(w, tree);
-    NewtonBodySetMassMatrix(b, 0, 0, 0, 0);
     return b;
 }
 
@@ -308,7 +272,7 @@ void pullDown(const NewtonBody* b)
 TEST(Activation, NewBodyReportsActiveAtOnceThenRestThenWakes)
 {
     World w;
-    makeGround(w.world, 20, 0, 12);
+    PhysicTest::flatGround(w.world, 20, 0, 12);
     NewtonBody* b = makeBox(w.world, 0.5f, 1);
     const float start[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0.6f, 0, 1};
     NewtonBodySetMatrix(b, start);
@@ -336,7 +300,7 @@ TEST(Activation, NewBodyReportsActiveAtOnceThenRestThenWakes)
 TEST(Activation, AutoFreezeOffKeepsTheBodyAwake)
 {
     World w;
-    makeGround(w.world, 20, 0, 16);
+    PhysicTest::flatGround(w.world, 20, 0, 16);
     NewtonBody* b = makeBox(w.world, 0.5f, 1);
     const float start[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0.6f, 0, 1};
     NewtonBodySetMatrix(b, start);
@@ -355,7 +319,7 @@ class GroundStride : public ::testing::TestWithParam<int> {};
 TEST_P(GroundStride, BoxRestsOnTreeTerrain)
 {
     World w;
-    makeGround(w.world, 50, 2, GetParam());
+    PhysicTest::flatGround(w.world, 50, 2, GetParam());
     NewtonBody* b = makeBox(w.world, 0.5f, 10);
     const float start[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 1, 6, -2, 1};
     NewtonBodySetMatrix(b, start);
@@ -373,7 +337,7 @@ INSTANTIATE_TEST_SUITE_P(Strides, GroundStride, ::testing::Values(12, 16));
 TEST(Ground, FastThinBodyDoesNotTunnelThroughTheTerrain)
 {
     World w;
-    makeGround(w.world, 200, 0, 12);
+    PhysicTest::flatGround(w.world, 200, 0, 12);
     NewtonCollision* cyl = NewtonCreateCylinder(w.world, 0.0813710019f, 1.55578697f, nullptr);
     NewtonBody* b = NewtonCreateBody(w.world, cyl);
     NewtonReleaseCollision(w.world, cyl);

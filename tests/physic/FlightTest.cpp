@@ -12,6 +12,7 @@
 
 #include "core/Math.h"
 #include "physic/Newton.h"
+#include "TestWorld.h"
 
 namespace {
 
@@ -118,15 +119,7 @@ struct Heli {
     }
 };
 
-struct World {
-    NewtonWorld* world = NewtonCreate(nullptr, nullptr);
-    ~World() { NewtonDestroy(world); }
-    void seconds(float s)
-    {
-        for (int i = 0, n = int(s * 120); i < n; ++i)
-            NewtonUpdate(world, 1.0f / 120);
-    }
-};
+using PhysicTest::World;
 
 class Flight : public ::testing::TestWithParam<Design> {};
 
@@ -213,16 +206,7 @@ TEST_P(Flight, TailRotorYawsAtAFlyableRate)
 TEST_P(Flight, LandsOnTheTerrainOnItsCabinFloor)
 {
     World w;
-    NewtonCollision* tree = NewtonCreateTreeCollision(w.world, nullptr);
-    NewtonTreeCollisionBeginBuild(tree);
-    const float a[9] = {-100, 0, 100, 100, 0, -100, -100, 0, -100};
-    const float b[9] = {100, 0, -100, -100, 0, 100, 100, 0, 100};
-    NewtonTreeCollisionAddFace(tree, 3, a, 12, 1);
-    NewtonTreeCollisionAddFace(tree, 3, b, 12, 1);
-    NewtonTreeCollisionEndBuild(tree, 1);
-    NewtonBody* ground = NewtonCreateBody(w.world, tree);
-    NewtonReleaseCollision(w.world, tree);
-    NewtonBodySetMassMatrix(ground, 0, 0, 0, 0);
+    PhysicTest::flatGround(w.world, 100, 0);
 
     Heli h(w.world, GetParam());
     h.start = h.current = Math::Matrix(Math::Vector(0, 4, 0));

@@ -6,6 +6,7 @@
 #include "core/Math.h"
 #include "physic/Body.h"
 #include "physic/Newton.h"
+#include "TestWorld.h"
 
 namespace {
 
@@ -76,33 +77,7 @@ public:
     Suicide suicide;
 };
 
-struct World {
-    NewtonWorld* world = NewtonCreate(nullptr, nullptr);
-    ~World()
-    {
-        if (world)
-            NewtonDestroy(world);
-    }
-    void step(int n = 1)
-    {
-        for (int i = 0; i < n; ++i)
-            NewtonUpdate(world, Physic::kStepSeconds);
-    }
-    NewtonBody* ground()
-    {
-        NewtonCollision* tree = NewtonCreateTreeCollision(world, nullptr);
-        NewtonTreeCollisionBeginBuild(tree);
-        const float a[9] = {-50, 0, 50, 50, 0, -50, -50, 0, -50};
-        const float b[9] = {50, 0, -50, -50, 0, 50, 50, 0, 50};
-        NewtonTreeCollisionAddFace(tree, 3, a, 12, 1);
-        NewtonTreeCollisionAddFace(tree, 3, b, 12, 1);
-        NewtonTreeCollisionEndBuild(tree, 1);
-        NewtonBody* g = NewtonCreateBody(world, tree);
-        NewtonReleaseCollision(world, tree);
-        NewtonBodySetMassMatrix(g, 0, 0, 0, 0);
-        return g;
-    }
-};
+using PhysicTest::World;
 
 TEST(PhysicBody, DeletingTheObjectDestroysTheKitBodyOnce)
 {
@@ -209,7 +184,7 @@ TEST(PhysicBody, DestroysItselfInsideItsTransformCallback)
 TEST(PhysicBody, DestroysItselfWhenItFreezes)
 {
     World w;
-    w.ground();
+    PhysicTest::flatGround(w.world, 50, 0);
     Counters c;
     Vehicle* b = new Vehicle(w.world, c, Vehicle::Suicide::WhenFrozen);
     b->SetPosition(Math::Matrix(Math::Vector(0, 0.55f, 0)));

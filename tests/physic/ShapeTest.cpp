@@ -4,13 +4,11 @@
 #include <vector>
 
 #include "physic/Newton.h"
+#include "TestWorld.h"
 
 namespace {
 
-struct World {
-    NewtonWorld* world = NewtonCreate(nullptr, nullptr);
-    ~World() { NewtonDestroy(world); }
-};
+using PhysicTest::World;
 
 struct MassResult {
     float inertia[3];

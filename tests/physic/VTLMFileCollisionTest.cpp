@@ -4,14 +4,12 @@
 
 #include "core/Math.h"
 #include "physic/Newton.h"
+#include "TestWorld.h"
 #include "res/VTLMFile.h"
 
 namespace {
 
-struct World {
-    NewtonWorld* world = NewtonCreate(nullptr, nullptr);
-    ~World() { NewtonDestroy(world); }
-};
+using PhysicTest::World;
 
 Res::VTLMFile::Collision cube(float x0, float size)
 {
