@@ -91,6 +91,10 @@ int main(int argc, char** argv)
         }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "vtlmc: %s\n", e.what());
+        // No output is better than a stale or half-written one that a build
+        // would take as up to date.
+        if (command == "compile")
+            std::remove(argv[3]);
         return 1;
     }
     return usage();
