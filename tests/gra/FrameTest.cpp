@@ -9,15 +9,18 @@
 
 #include "GlCapture.h"
 #include "GlTestEnvironment.h"
+#include "RecordingGround.h"
 #include "gra/Renderer.h"
+#include "os/UserDefaults.h"
 
 namespace {
 
 using GraTest::CleanRenderer;
 
 struct GlState {
-    bool depthTest, cullFace, alphaTest, blend, normalArray, vertexArray, texCoordArray;
-    GLint matrixMode;
+    bool depthTest, cullFace, alphaTest, blend, normalArray, vertexArray, texCoordArray, texture2D;
+    GLint matrixMode, alphaFunction;
+    GLfloat alphaReference;
     float modelview[16];
     float projection[16];
 };
@@ -32,6 +35,9 @@ GlState currentState()
     s.normalArray = glIsEnabled(GL_NORMAL_ARRAY);
     s.vertexArray = glIsEnabled(GL_VERTEX_ARRAY);
     s.texCoordArray = glIsEnabled(GL_TEXTURE_COORD_ARRAY);
+    s.texture2D = glIsEnabled(GL_TEXTURE_2D);
+    glGetIntegerv(GL_ALPHA_TEST_FUNC, &s.alphaFunction);
+    glGetFloatv(GL_ALPHA_TEST_REF, &s.alphaReference);
     glGetIntegerv(GL_MATRIX_MODE, &s.matrixMode);
     glGetFloatv(GL_MODELVIEW_MATRIX, s.modelview);
     glGetFloatv(GL_PROJECTION_MATRIX, s.projection);
@@ -199,10 +205,16 @@ TEST_F(Frame, EachPassSeesItsOwnState)
     EXPECT_FLOAT_EQ(mesh.seen.modelview[14], -10.0f) << "the view is on the modelview matrix";
     EXPECT_NEAR(farPlane(mesh.seen.projection), 2000.0, 0.5);
 
+    EXPECT_EQ(mesh.seen.alphaFunction, GL_GREATER);
+    EXPECT_FLOAT_EQ(mesh.seen.alphaReference, 0.5f);
+    EXPECT_TRUE(mesh.seen.texture2D);
+
     EXPECT_TRUE(alpha.seen.depthTest);
+    EXPECT_TRUE(alpha.seen.cullFace);
     EXPECT_FALSE(alpha.seen.alphaTest);
     EXPECT_TRUE(alpha.seen.blend);
-    EXPECT_TRUE(alpha.seen.normalArray);
+    EXPECT_TRUE(alpha.seen.normalArray && alpha.seen.vertexArray && alpha.seen.texCoordArray);
+    EXPECT_FLOAT_EQ(alpha.seen.modelview[14], -10.0f);
 
     EXPECT_FALSE(overlay.seen.depthTest);
     EXPECT_FALSE(overlay.seen.cullFace);
@@ -221,11 +233,49 @@ TEST_F(Frame, EachPassSeesItsOwnState)
     EXPECT_TRUE(after.blend);
 }
 
+TEST_F(Frame, GroundComesAfterTheViewAndBeforeTheMeshesInThe3DState)
+{
+    TestCamera camera;
+    Recording3D mesh("mesh");
+    Game::Ground ground(&drawLog);
+    renderer->setCamera(&camera);
+    renderer->addMesh(&mesh);
+    renderer->setGround(&ground);
+    EXPECT_EQ(renderer->ground, &ground);
+    const float colour[4] = {0, 0, 0, 1};
+    renderer->SetFogAttributes(10, 100, colour);
+
+    renderer->render();
+
+    EXPECT_EQ(drawLog, (std::vector<std::string>{"camera", "ground", "mesh"}));
+    EXPECT_EQ(ground.calls, 1);
+    // Without a sky box the eye is not asked for: it stays at the origin.
+    EXPECT_EQ(ground.eye.x, 0);
+    EXPECT_EQ(ground.eye.y, 0);
+    EXPECT_EQ(ground.eye.z, 0);
+    EXPECT_EQ(ground.eye.w, 1);
+    EXPECT_FLOAT_EQ(ground.viewDistance, 173.20508f);
+    EXPECT_TRUE(ground.depthTest && ground.cullFace && ground.alphaTest && ground.arrays);
+    EXPECT_FALSE(ground.blend);
+    EXPECT_EQ(ground.alphaFunction, GL_GREATER);
+    EXPECT_FLOAT_EQ(ground.alphaReference, 0.5f);
+    EXPECT_FLOAT_EQ(ground.modelview[14], -10.0f) << "the view is on the modelview matrix";
+
+    renderer->setGround(nullptr);
+    EXPECT_EQ(renderer->ground, nullptr);
+    drawLog.clear();
+    renderer->render();
+    EXPECT_EQ(drawLog, (std::vector<std::string>{"camera", "mesh"}));
+    EXPECT_EQ(ground.calls, 1);
+}
+
 TEST_F(Frame, WithoutCameraOnlyOverlaysOnTheBackground)
 {
     Recording3D mesh("mesh");
     RecordingAlpha alpha("alpha");
     Recording2D overlay("overlay");
+    Game::Ground ground;
+    renderer->setGround(&ground);
     renderer->addMesh(&mesh);
     renderer->addAlphaMesh(&alpha);
     renderer->add2DObject(&overlay);
@@ -237,6 +287,8 @@ TEST_F(Frame, WithoutCameraOnlyOverlaysOnTheBackground)
     renderer->render();
 
     EXPECT_EQ(drawLog, (std::vector<std::string>{"overlay"}));
+    EXPECT_EQ(ground.calls, 0);
+    renderer->setGround(nullptr);
     TestSupport::Pixel p = TestSupport::backBufferPixel(int(renderer->width / 2), int(renderer->height / 2));
     EXPECT_EQ(p.r, 0);
     EXPECT_EQ(p.b, 255);
@@ -341,11 +393,25 @@ TEST_F(Frame, FarPlaneFollowsTheFogAcrossModeChanges)
 
 TEST_F(Frame, RefusedModeChangesNothing)
 {
+    OS::UserDefaults* defaults = OS::UserDefaults::StandardDefaults();
+    defaults->SetIntForKey(7, "display_width");
+    defaults->SetIntForKey(9, "display_height");
     EXPECT_FALSE(renderer->SetVideoMode(0, 480, false));
-    EXPECT_FALSE(renderer->SetVideoMode(640, 0, false));
+    EXPECT_FALSE(renderer->SetVideoMode(640, 0, true));
     EXPECT_EQ(renderer->width, 320u);
     EXPECT_EQ(renderer->height, 240u);
+    EXPECT_FALSE(renderer->fullscreen);
+    EXPECT_EQ(defaults->GetIntForKey("display_width"), 7) << "a refused mode writes no preference";
+    EXPECT_EQ(defaults->GetIntForKey("display_height"), 9);
+
     ASSERT_TRUE(renderer->SetVideoMode(1024, 768, false));
+    EXPECT_EQ(defaults->GetIntForKey("display_width"), 1024) << "a new mode is saved";
+    EXPECT_EQ(defaults->GetIntForKey("display_height"), 768);
+    EXPECT_FALSE(defaults->GetBoolForKey("display_fullscreen"));
+    GLint viewport[4] = {0, 0, 0, 0};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    EXPECT_EQ(viewport[2], 1024);
+    EXPECT_EQ(viewport[3], 768);
     EXPECT_FLOAT_EQ(renderer->GetFOVX(), 80.0f);
     EXPECT_FLOAT_EQ(renderer->GetFOVY(), 60.0f);
 }

@@ -91,11 +91,16 @@ Gra::Renderer& CleanRenderer(unsigned width, unsigned height)
     renderer.objects2D.clear();
     renderer.animatedObjects.clear();
     renderer.setCamera(nullptr);
+    renderer.setGround(nullptr);
     renderer.SetShowsFog(false);
     renderer.setBGColor(0, 0, 0, 0);
-    if (renderer.width != width || renderer.height != height)
+    if (renderer.width != width || renderer.height != height) {
         if (!renderer.SetVideoMode(width, height, false))
             throw std::runtime_error("cannot open the test window");
+    } else {
+        // Back to the initial far plane after a test that set the fog.
+        renderer.setupGLState();
+    }
     return renderer;
 }
 

@@ -8,6 +8,7 @@
 
 #include "GlCapture.h"
 #include "GlTestEnvironment.h"
+#include "RecordingGround.h"
 #include "gra/Skybox.h"
 #include "os/Path.h"
 #include "support/TempDir.h"
@@ -40,19 +41,28 @@ struct FogRecorder : Gra::Object3D {
     bool fogOn = false;
 };
 
+// A blue sky box of size 4 described in dir.
+struct BlueSky {
+    explicit BlueSky(TestSupport::TempDir& dir) : mapPath(dir.file("data.xml").c_str())
+    {
+        for (const char* face : {"px.png", "nx.png", "pz.png", "nz.png", "py.png"})
+            TestSupport::writeFlatPng(dir.file(face), 4, 4, Pixel{0, 0, 255, 255});
+        std::istringstream xml("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                               "<skybox size=\"4\" verticalOrientation=\"-x\">"
+                               "<texture side=\"+x\" src=\"px.png\"/><texture side=\"-x\" src=\"nx.png\"/>"
+                               "<texture side=\"+z\" src=\"pz.png\"/><texture side=\"-z\" src=\"nz.png\"/>"
+                               "<texture side=\"+y\" src=\"py.png\"/></skybox>");
+        document.reset(new XML::Document(xml));
+    }
+    OS::Path mapPath;
+    std::unique_ptr<XML::Document> document;
+};
+
 TEST(SkyFrame, SkyIsDrawnWithoutFogAndCoveredByTheMeshes)
 {
     Gra::Renderer& renderer = GraTest::CleanRenderer();
     TestSupport::TempDir dir;
-    for (const char* face : {"px.png", "nx.png", "pz.png", "nz.png", "py.png"})
-        TestSupport::writeFlatPng(dir.file(face), 4, 4, Pixel{0, 0, 255, 255});
-    std::istringstream xml("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                           "<skybox size=\"4\" verticalOrientation=\"-x\">"
-                           "<texture side=\"+x\" src=\"px.png\"/><texture side=\"-x\" src=\"nx.png\"/>"
-                           "<texture side=\"+z\" src=\"pz.png\"/><texture side=\"-z\" src=\"nz.png\"/>"
-                           "<texture side=\"+y\" src=\"py.png\"/></skybox>");
-    XML::Document document(xml);
-    OS::Path mapPath(dir.file("data.xml").c_str());
+    BlueSky sky(dir);
 
     const float red[4] = {1, 0, 0, 1};
     // Far plane at 5.2: the box (half size 2) and the mesh (at 5) lie inside.
@@ -66,7 +76,7 @@ TEST(SkyFrame, SkyIsDrawnWithoutFogAndCoveredByTheMeshes)
     // testing included; the sky box must still write no depth.
     ASSERT_TRUE(renderer.SetVideoMode(renderer.width, renderer.height, false));
     {
-        Gra::Skybox box(&renderer, &mapPath, document.root);
+        Gra::Skybox box(&renderer, &sky.mapPath, sky.document->root);
         ASSERT_EQ(renderer.skybox, &box);
         renderer.render();
 
@@ -84,6 +94,40 @@ TEST(SkyFrame, SkyIsDrawnWithoutFogAndCoveredByTheMeshes)
     renderer.removeMesh(&mesh);
     renderer.setCamera(nullptr);
     renderer.SetShowsFog(false);
+    GraTest::CleanRenderer();
+}
+
+// Stands at (3, 4, 5) looking down -z.
+struct StandingCamera : Gra::Camera {
+    void ApplyTransformation() override { glTranslatef(-3, -4, -5); }
+    void GetCameraPosition(Math::Vector& position) override { position = Math::Vector(3, 4, 5, 1); }
+};
+
+TEST(SkyFrame, GroundGetsTheCameraPositionWithFogBackOn)
+{
+    Gra::Renderer& renderer = GraTest::CleanRenderer();
+    TestSupport::TempDir dir;
+    BlueSky sky(dir);
+    const float grey[4] = {0.5f, 0.5f, 0.5f, 1};
+    renderer.SetFogAttributes(0, 3, grey);
+    renderer.SetShowsFog(true);
+    StandingCamera camera;
+    Game::Ground ground;
+    renderer.setCamera(&camera);
+    renderer.setGround(&ground);
+    {
+        Gra::Skybox box(&renderer, &sky.mapPath, sky.document->root);
+        renderer.render();
+    }
+    EXPECT_EQ(ground.calls, 1);
+    EXPECT_EQ(ground.eye.x, 3);
+    EXPECT_EQ(ground.eye.y, 4);
+    EXPECT_EQ(ground.eye.z, 5);
+    EXPECT_EQ(ground.eye.w, 1);
+    EXPECT_FLOAT_EQ(ground.viewDistance, 3 * 1.7320508f);
+    EXPECT_TRUE(ground.fog);
+    EXPECT_TRUE(ground.depthTest && ground.cullFace && ground.alphaTest && ground.arrays);
+    EXPECT_FALSE(ground.blend);
     GraTest::CleanRenderer();
 }
 
