@@ -104,8 +104,10 @@ TEST(Startup, MissingVertexBufferExtensionAlertsAndExitsWithOne)
 {
     ChildResult r = runChild({{"MESA_EXTENSION_OVERRIDE", "-GL_ARB_vertex_buffer_object"}});
     EXPECT_EQ(r.status, 1) << r.errors;
-    EXPECT_TRUE(contains(r.errors, "Vortelia cannot start")) << r.errors;
-    EXPECT_TRUE(contains(r.errors, "Your graphics driver lacks some features Vortelia needs.")) << r.errors;
+    // The alert's title, then its message, as the alert writes them out.
+    EXPECT_TRUE(contains(r.errors, "Vortelia cannot start\nYour graphics driver lacks some features Vortelia "
+                                   "needs. This is usually solved by installing the latest drivers.\n"))
+        << r.errors;
     EXPECT_FALSE(contains(r.errors, "opened")) << r.errors;
 }
 
