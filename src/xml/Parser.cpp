@@ -52,7 +52,15 @@ int Parser::readByte()
 {
     if (atEnd())
         return -1;
-    const int b = buffer ? buffer->sbumpc() : std::char_traits<char>::eof();
+    int b;
+    try {
+        b = buffer ? buffer->sbumpc() : std::char_traits<char>::eof();
+    } catch (const std::bad_alloc&) {
+        throw;
+    } catch (...) {
+        readFailed();
+        return -1;
+    }
     if (b == std::char_traits<char>::eof()) {
         input.setstate(std::ios_base::eofbit | std::ios_base::failbit);
         return -1;

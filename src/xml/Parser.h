@@ -6,6 +6,7 @@
 #include "core/utf8stream.h"
 
 #include <istream>
+#include <new>
 #include <streambuf>
 #include <string>
 #include <vector>
@@ -68,7 +69,7 @@ private:
     wchar_t next()
     {
         if (pending == 0 && !atEnd()) {
-            const int b = buffer->sgetc();
+            const int b = peekByte();
             if (b >= 0 && b < 0x80) {
                 buffer->sbumpc();
                 return static_cast<wchar_t>(b);
@@ -77,6 +78,21 @@ private:
         return nextSlow();
     }
     wchar_t nextSlow();
+    // The next byte, left in the buffer. A buffer that fails to read (a
+    // directory opened as a file throws here) ends the input, as the
+    // stream's own reads would, instead of throwing past the parser.
+    int peekByte()
+    {
+        try {
+            return buffer->sgetc();
+        } catch (const std::bad_alloc&) {
+            throw;
+        } catch (...) {
+            readFailed();
+            return std::char_traits<char>::eof();
+        }
+    }
+    void readFailed() { input.setstate(std::ios_base::badbit); }
     wchar_t decode(int b);
     void unread(wchar_t c) { pending = c; }
     bool atEnd() const { return input.rdstate() != std::ios_base::goodbit; }

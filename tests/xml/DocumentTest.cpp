@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <random>
 #include <sstream>
 #include <string>
@@ -59,6 +60,7 @@ std::string failure(const std::string& bytes, std::string* diagnostics = nullptr
 }
 
 const std::string Decl = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+const std::string NoDecl = "File doesn't have an XML declaration at the beginning";
 
 struct TreeCase {
     std::string input;
@@ -168,6 +170,20 @@ TEST(Document, MissingFileNamesItself)
     EXPECT_TRUE(XmlTest::contextStackEmpty());
 }
 
+TEST(Document, ADirectoryIsABrokenFileNotACrash)
+{
+    TestSupport::TempDir dir;
+    const std::string path = dir.file("data.xml");
+    ASSERT_TRUE(std::filesystem::create_directory(path));
+    try {
+        XML::Document doc(path.c_str());
+        FAIL() << "parsed a directory";
+    } catch (const Error& e) {
+        EXPECT_TRUE(errorTextIs(e.what(), "Document.cpp", {"Parsing file " + path}, NoDecl));
+    }
+    EXPECT_TRUE(XmlTest::contextStackEmpty());
+}
+
 TEST(Document, ErrorsInAFileCarryTheFilesContext)
 {
     TestSupport::TempDir dir;
@@ -213,7 +229,6 @@ TEST_P(DocumentError, RaisesTheErrorUnderEveryOpenElement)
     EXPECT_TRUE(XmlTest::contextStackEmpty());
 }
 
-const std::string NoDecl = "File doesn't have an XML declaration at the beginning";
 const std::string NoRoot = "No Root element found!";
 
 INSTANTIATE_TEST_SUITE_P(Table, DocumentError, testing::Values(

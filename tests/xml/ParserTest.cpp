@@ -237,6 +237,42 @@ TEST(Parser, ReadsFromTheStreamsCurrentPositionAndLeavesTheRest)
     EXPECT_EQ(p.name, L"a");
 }
 
+// Hands out its bytes, then fails the way a file buffer does when the read
+// itself fails (a directory opened as a file).
+class FailingBuffer : public std::streambuf {
+public:
+    explicit FailingBuffer(const std::string& bytes) : data(bytes)
+    {
+        setg(data.data(), data.data(), data.data() + data.size());
+    }
+
+protected:
+    int_type underflow() override { throw std::ios_base::failure("read failed"); }
+
+private:
+    std::string data;
+};
+
+TEST(Parser, AFailingReadEndsTheInputWithoutThrowing)
+{
+    for (const std::string bytes : {"<a>xy", "<a>x\xC3"}) {
+        FailingBuffer buffer(bytes);
+        std::istream in(&buffer);
+        XML::Parser p(in);
+        std::vector<std::wstring> nodes;
+        for (int i = 0; i < 6; ++i) {
+            int type = XML::NodeError;
+            EXPECT_NO_THROW(type = p.GetNextNode());
+            nodes.push_back(describe(type, p));
+            if (type == XML::NodeEndOfInput)
+                break;
+        }
+        const std::wstring text = bytes == "<a>xy" ? L"text xy" : L"text x";
+        EXPECT_EQ(nodes, (std::vector<std::wstring>{L"start a", L">", text, Eoi}));
+        EXPECT_TRUE(in.bad());
+    }
+}
+
 TEST(Parser, StreamWithoutBufferIsAtItsEnd)
 {
     std::istream in(nullptr);
