@@ -58,4 +58,14 @@ void GLContext::Load()
     lookUp(DrawRangeElementsEXT, "glDrawRangeElementsEXT");
 }
 
+void BindVertexArrays(unsigned positionBuffer, unsigned texCoordBuffer, unsigned normalBuffer)
+{
+    current.BindBufferARB(GL_ARRAY_BUFFER_ARB, positionBuffer);
+    glVertexPointer(3, GL_FLOAT, 0, nullptr);
+    current.BindBufferARB(GL_ARRAY_BUFFER_ARB, texCoordBuffer);
+    glTexCoordPointer(2, GL_FLOAT, 0, nullptr);
+    current.BindBufferARB(GL_ARRAY_BUFFER_ARB, normalBuffer);
+    glNormalPointer(GL_FLOAT, 0, nullptr);
+}
+
 } // namespace Gra

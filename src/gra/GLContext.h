@@ -62,4 +62,9 @@ struct GLContext {
 // first window opens.
 GLContext& GL();
 
+// Points the vertex, texture-coordinate and normal arrays (3, 2 and 3 floats
+// per vertex, tightly packed) at three buffers of the current context. The
+// normal buffer stays bound as the array buffer.
+void BindVertexArrays(unsigned positionBuffer, unsigned texCoordBuffer, unsigned normalBuffer);
+
 } // namespace Gra

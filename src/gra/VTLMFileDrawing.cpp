@@ -65,12 +65,7 @@ void VTLMMesh::Group::Compile(Gra::Renderer* renderer)
 void VTLMMesh::render()
 {
     const Gra::GLContext& gl = Gra::GL();
-    gl.BindBufferARB(GL_ARRAY_BUFFER_ARB, positionBuffer);
-    glVertexPointer(3, GL_FLOAT, 0, nullptr);
-    gl.BindBufferARB(GL_ARRAY_BUFFER_ARB, texCoordBuffer);
-    glTexCoordPointer(2, GL_FLOAT, 0, nullptr);
-    gl.BindBufferARB(GL_ARRAY_BUFFER_ARB, normalBuffer);
-    glNormalPointer(GL_FLOAT, 0, nullptr);
+    Gra::BindVertexArrays(positionBuffer, texCoordBuffer, normalBuffer);
     for (const Group& group : groups) {
         glBindTexture(GL_TEXTURE_2D, group.textureName);
         gl.BindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, group.indexBuffer);
