@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <GL/gl.h>
+#include <GL/glu.h>
 #include <gtest/gtest.h>
 #include <png.h>
 
@@ -45,6 +46,42 @@ void writeFlatPng(const std::string& path, unsigned width, unsigned height, Pixe
         rgba[i + 3] = std::uint8_t(colour.a);
     }
     writePng(path, width, height, rgba);
+}
+
+std::vector<std::pair<int, int>> textureLevelSizes(unsigned name)
+{
+    glBindTexture(GL_TEXTURE_2D, name);
+    GLint maxLevel = -1;
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, &maxLevel);
+    std::vector<std::pair<int, int>> sizes;
+    for (GLint level = 0; level <= maxLevel && level < 20; ++level) {
+        GLint w = 0, h = 0;
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, level, GL_TEXTURE_WIDTH, &w);
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, level, GL_TEXTURE_HEIGHT, &h);
+        sizes.emplace_back(w, h);
+    }
+    return sizes;
+}
+
+void enterWindowPixels(unsigned width, unsigned height)
+{
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    gluOrtho2D(0, width, 0, height);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+}
+
+void leaveWindowPixels()
+{
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
 }
 
 Pixel backBufferPixel(int x, int y)

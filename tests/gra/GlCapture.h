@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace TestSupport {
@@ -17,6 +18,16 @@ struct Pixel {
 void writeFlatPng(const std::string& path, unsigned width, unsigned height, Pixel colour);
 // Writes RGBA rows, bottom row first (as GL reads them), as a PNG.
 void writePng(const std::string& path, unsigned width, unsigned height, const std::vector<std::uint8_t>& rgba);
+
+// Width and height of every level of a texture up to its GL_TEXTURE_MAX_LEVEL;
+// binds the texture.
+std::vector<std::pair<int, int>> textureLevelSizes(unsigned name);
+
+// Clears the picture to opaque black and sets up drawing in window pixels
+// (origin at the lower left) without depth test or culling; the projection
+// is pushed, and leaveWindowPixels() pops it again.
+void enterWindowPixels(unsigned width, unsigned height);
+void leaveWindowPixels();
 
 // One pixel of the back buffer, x and y from the lower left.
 Pixel backBufferPixel(int x, int y);

@@ -22,21 +22,6 @@ namespace {
 
 using TestSupport::Pixel;
 
-std::vector<std::pair<int, int>> levelSizes(unsigned name)
-{
-    glBindTexture(GL_TEXTURE_2D, name);
-    GLint maxLevel = -1;
-    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, &maxLevel);
-    std::vector<std::pair<int, int>> sizes;
-    for (GLint level = 0; level <= maxLevel && level < 20; ++level) {
-        GLint w = 0, h = 0;
-        glGetTexLevelParameteriv(GL_TEXTURE_2D, level, GL_TEXTURE_WIDTH, &w);
-        glGetTexLevelParameteriv(GL_TEXTURE_2D, level, GL_TEXTURE_HEIGHT, &h);
-        sizes.emplace_back(w, h);
-    }
-    return sizes;
-}
-
 // Buffer names GL knows right now (names are small integers here).
 int liveBuffers()
 {
@@ -328,12 +313,12 @@ TEST(TextureReload, CheckLoadedRestoresADeletedName)
     TestSupport::writeFlatPng(file, 16, 4, Pixel{9, 9, 9, 255});
     Gra::Texture texture(file.c_str());
     texture.CheckLoaded(file.c_str());
-    EXPECT_EQ(levelSizes(texture.name).size(), 3u);
+    EXPECT_EQ(TestSupport::textureLevelSizes(texture.name).size(), 3u);
     glDeleteTextures(1, &texture.name);
     ASSERT_FALSE(glIsTexture(texture.name));
     texture.CheckLoaded(file.c_str());
     EXPECT_TRUE(glIsTexture(texture.name));
-    EXPECT_EQ(levelSizes(texture.name), (std::vector<std::pair<int, int>>{{16, 4}, {8, 2}, {4, 1}}));
+    EXPECT_EQ(TestSupport::textureLevelSizes(texture.name), (std::vector<std::pair<int, int>>{{16, 4}, {8, 2}, {4, 1}}));
 }
 
 } // namespace

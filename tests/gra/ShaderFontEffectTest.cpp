@@ -114,16 +114,7 @@ TEST(ProgramCache, MirrorShaderDarkensTheCopyAwayFromTheFloor)
     Gra::Renderer& renderer = GraTest::CleanRenderer();
     const Gra::GLContext& gl = Gra::GL();
     Gra::GLSLProgram* mirror = renderer.GetGLSLProgram("mirror.vert", "");
-    glClearColor(0, 0, 0, 1);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-    glLoadIdentity();
-    gluOrtho2D(0, renderer.width, 0, renderer.height);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_CULL_FACE);
+    TestSupport::enterWindowPixels(renderer.width, renderer.height);
     glDisable(GL_TEXTURE_2D);
     gl.UseProgramObjectARB(mirror->id);
     // The floor at y = 0, half the model's height 100 pixels above it.
@@ -138,9 +129,7 @@ TEST(ProgramCache, MirrorShaderDarkensTheCopyAwayFromTheFloor)
     glEnd();
     gl.UseProgramObjectARB(0);
     glEnable(GL_TEXTURE_2D);
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
-    glMatrixMode(GL_MODELVIEW);
+    TestSupport::leaveWindowPixels();
 
     TestSupport::Pixel nearFloor = TestSupport::backBufferPixel(25, 1);
     TestSupport::Pixel far = TestSupport::backBufferPixel(25, 150);

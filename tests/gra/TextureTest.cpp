@@ -19,21 +19,6 @@ namespace {
 
 using TestSupport::Pixel;
 
-std::vector<std::pair<int, int>> levelSizes(unsigned name)
-{
-    glBindTexture(GL_TEXTURE_2D, name);
-    GLint maxLevel = -1;
-    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, &maxLevel);
-    std::vector<std::pair<int, int>> sizes;
-    for (GLint level = 0; level <= maxLevel && level < 20; ++level) {
-        GLint w = 0, h = 0;
-        glGetTexLevelParameteriv(GL_TEXTURE_2D, level, GL_TEXTURE_WIDTH, &w);
-        glGetTexLevelParameteriv(GL_TEXTURE_2D, level, GL_TEXTURE_HEIGHT, &h);
-        sizes.emplace_back(w, h);
-    }
-    return sizes;
-}
-
 struct ChainCase {
     unsigned width, height;
     std::vector<std::pair<int, int>> levels;
@@ -55,7 +40,7 @@ TEST_P(MipChain, EndsWhereTheMaxLevelSays)
     TestSupport::writeFlatPng(file, c.width, c.height, Pixel{10, 20, 30, 255});
     Gra::Texture texture(file.c_str());
     EXPECT_NE(texture.name, 0u);
-    EXPECT_EQ(levelSizes(texture.name), c.levels);
+    EXPECT_EQ(TestSupport::textureLevelSizes(texture.name), c.levels);
     GLint bound = 0;
     glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
     EXPECT_EQ(unsigned(bound), texture.name) << "Load leaves the texture bound";
@@ -78,15 +63,7 @@ INSTANTIATE_TEST_SUITE_P(
 Pixel drawMinified(unsigned textureName)
 {
     Gra::Renderer& renderer = GraTest::CleanRenderer();
-    glClearColor(0, 0, 0, 1);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-    glLoadIdentity();
-    gluOrtho2D(0, renderer.width, 0, renderer.height);
-    glMatrixMode(GL_MODELVIEW);
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_CULL_FACE);
+    TestSupport::enterWindowPixels(renderer.width, renderer.height);
     glEnable(GL_TEXTURE_2D);
     glBindTexture(GL_TEXTURE_2D, textureName);
     glColor3f(1, 1, 1);
@@ -100,9 +77,7 @@ Pixel drawMinified(unsigned textureName)
     glTexCoord2f(0, 1);
     glVertex2f(100, 104);
     glEnd();
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
-    glMatrixMode(GL_MODELVIEW);
+    TestSupport::leaveWindowPixels();
     return TestSupport::backBufferPixel(108, 102);
 }
 
