@@ -583,3 +583,16 @@ TEST(DataStream, StringGrowsTheBufferOnlyAsFarAsItNeeds)
     w.Write(std::string("g"));
     EXPECT_EQ(w.GetCapacity(), 768u);
 }
+
+TEST(DataStream, TruncateTakesBackOnlyWhatFollowsTheMark)
+{
+    Net::WriteDataStream w;
+    w.Write(short(0x0102));
+    const unsigned mark = w.GetLength();
+    w.Write(std::string("dropped"));
+    w.Truncate(mark + 100); // past the end: nothing changes
+    EXPECT_EQ(w.GetLength(), 10u);
+    w.Truncate(mark);
+    w.WriteVarint(300);
+    EXPECT_EQ(written(w), (Bytes{0x01, 0x02, 0xac, 0x02}));
+}
