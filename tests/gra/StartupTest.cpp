@@ -1,6 +1,7 @@
 // Opening the renderer, each case in a child process of its own (one window
 // per process): the missing vertex-buffer extension, stored sizes of 0, a
-// mode SDL refuses, and a machine where not even the fallback opens.
+// mode SDL refuses, a missing splash image, and a machine where not even the
+// fallback opens.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -47,7 +48,8 @@ TEST(StartupChild, OpensTheRenderer)
         defaults->SetBoolForKey(true, "display_fullscreen");
 
     const std::string splash = std::string(dir) + "/splash.png";
-    TestSupport::writeFlatPng(splash, 8, 8, TestSupport::Pixel{255, 255, 255, 255});
+    if (!std::getenv("CHILD_NO_SPLASH"))
+        TestSupport::writeFlatPng(splash, 8, 8, TestSupport::Pixel{255, 255, 255, 255});
     OS::Path path(splash.c_str());
     try {
         Gra::Renderer renderer(&path);
@@ -137,6 +139,15 @@ TEST(Startup, RefusedStoredModeFallsBackTo640By480)
     ChildResult r = runChild({{"CHILD_WIDTH", "40000"}, {"CHILD_HEIGHT", "40000"}, {"CHILD_FULLSCREEN", "1"}});
     EXPECT_EQ(r.status, 0) << r.errors;
     EXPECT_TRUE(contains(r.errors, "opened 640x480 fullscreen=0 viewport=640x480 prefs=640,480,0")) << r.errors;
+}
+
+TEST(Startup, MissingSplashImageRaisesTheImageError)
+{
+    ChildResult r = runChild({{"CHILD_NO_SPLASH", "1"}});
+    EXPECT_EQ(r.status, 3) << r.errors;
+    EXPECT_TRUE(contains(r.errors, "Loading PNG file ")) << r.errors;
+    EXPECT_TRUE(contains(r.errors, "splash.png")) << r.errors;
+    EXPECT_TRUE(contains(r.errors, "Could not open file")) << r.errors;
 }
 
 TEST(Startup, NoWindowAtAllIsAClearError)
