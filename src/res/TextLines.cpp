@@ -1,6 +1,7 @@
 #include "res/TextLines.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace Res {
@@ -46,6 +47,15 @@ bool TextLines::next(char* line)
         return true;
     }
     return false;
+}
+
+void readNumbers(const char* text, float* out, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        char* end;
+        out[i] = static_cast<float>(std::strtod(text, &end));
+        text = end;
+    }
 }
 
 } // namespace Res

@@ -1,5 +1,6 @@
 // Line-by-line reading of the small text formats (OBJ, MTL): the whole file
-// is read at once and handed out as lines of at most 254 characters.
+// is read at once and handed out as lines of at most 254 characters, and
+// the numbers on a line are read the same way in both.
 #pragma once
 
 #include <cstddef>
@@ -32,5 +33,9 @@ private:
     unsigned skippedLines = 0;
     unsigned lineNumber = 0;
 };
+
+// count decimal numbers one after the other, each starting where the
+// previous one ended; one that does not parse reads as 0.
+void readNumbers(const char* text, float* out, int count);
 
 } // namespace Res

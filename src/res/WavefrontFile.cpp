@@ -4,7 +4,6 @@
 #include "res/WavefrontFile.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 
@@ -20,11 +19,7 @@ namespace {
 Math::Vector readVector(const char* text, int count)
 {
     float v[3] = {0, 0, 0};
-    for (int i = 0; i < count; ++i) {
-        char* end;
-        v[i] = static_cast<float>(std::strtod(text, &end));
-        text = end;
-    }
+    readNumbers(text, v, count);
     return Math::Vector(v[0], v[1], v[2], 1);
 }
 

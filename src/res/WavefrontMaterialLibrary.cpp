@@ -3,7 +3,6 @@
 #include "res/WavefrontMaterialLibrary.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 
@@ -16,17 +15,6 @@ namespace {
 bool startsWith(const char* line, const char* prefix)
 {
     return std::strncmp(line, prefix, std::strlen(prefix)) == 0;
-}
-
-// Numbers one after the other, each starting where the previous one ended;
-// whatever does not parse gives 0.
-void readNumbers(const char* text, float* out, int count)
-{
-    for (int i = 0; i < count; ++i) {
-        char* end;
-        out[i] = static_cast<float>(std::strtod(text, &end));
-        text = end;
-    }
 }
 
 } // namespace
