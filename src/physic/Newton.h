@@ -56,8 +56,10 @@ void NewtonTreeCollisionBeginBuild(const NewtonCollision* tree);
 void NewtonTreeCollisionAddFace(const NewtonCollision* tree, int vertexCount, const float* vertices,
                                 int strideInBytes, int faceAttribute);
 void NewtonTreeCollisionEndBuild(const NewtonCollision* tree, int optimize);
-// Principal moments of inertia per unit mass (about the centre) and the
-// centre of volume, both in the shape's frame, assuming uniform density.
+// Moments of inertia per unit mass about the centre, along the shape's own
+// axes (the diagonal of its inertia tensor; the principal moments when the
+// shape is aligned with its axes), and the centre of volume in the shape's
+// frame, assuming uniform density.
 void NewtonConvexCollisionCalculateInertialMatrix(const NewtonCollision* collision, float* inertia, float* origin);
 // Inspection, for tools and tests: the parts of a compound (-1 for any other
 // shape), and the triangles a tree holds once built (polygons are fanned).
