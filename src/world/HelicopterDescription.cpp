@@ -3,6 +3,7 @@
 #include "core/Error.h"
 #include "os/Path.h"
 #include "world/ContentId.h"
+#include "world/PackageIndex.h"
 #include "xml/Document.h"
 
 #include <memory>
@@ -14,47 +15,23 @@ const char* const DefaultHelicopterId = "kestrel";
 
 namespace {
 
-struct Index {
-    std::map<std::string, HelicopterDescription*> byId;
-    bool read = false;
-    // Descriptions that a later reading replaced. Whoever took a pointer
-    // (a helicopter, the carousel) may still use it, so they stay alive.
-    std::vector<HelicopterDescription*> retired;
-    // Where the packages are looked for; null for the start path.
-    std::unique_ptr<OS::Path> start;
-};
+using Packages = PackageIndex<std::map<std::string, HelicopterDescription*>>;
 
-Index& index()
+Packages& index()
 {
-    static Index* theIndex = new Index;
+    static Packages* theIndex = new Packages;
     return *theIndex;
 }
 
-void enter(Index& idx, HelicopterDescription* d)
-{
-    auto [it, inserted] = idx.byId.emplace(d->id, d);
-    if (!inserted) {
-        idx.retired.push_back(it->second);
-        it->second = d;
-    }
-}
-
-void readIndex(Index& idx, const OS::Path& start)
+void readIndex(Packages& idx)
 {
     ScopedErrorPrefix ctx("Reading overall helicopter file list");
-    std::unique_ptr<OS::Path> dir(start.RelativePath("helicopters"));
+    std::unique_ptr<OS::Path> dir(idx.startPath().RelativePath("helicopters"));
     if (!dir->Exists())
         throw VT_ERROR("Helicopter path does not exist");
     if (!dir->IsDirectory())
         throw VT_ERROR("Helicopter path does not name a directory");
-    OS::PathIterator it(dir.get(), false);
-    while (OS::Path* entry = it.GetNextPath()) {
-        std::unique_ptr<OS::Path> file(entry->RelativePath("data.xml"));
-        if (!file->Exists())
-            continue;
-        enter(idx, new HelicopterDescription(file.get()));
-    }
-    idx.read = true;
+    idx.readPackages(dir.get(), [](std::unique_ptr<OS::Path>& file) { return new HelicopterDescription(file.get()); });
 }
 
 } // namespace
@@ -117,28 +94,23 @@ HelicopterDescription::~HelicopterDescription() { delete mesh; }
 
 std::map<std::string, HelicopterDescription*>& HelicopterDescription::GetAllDescriptions()
 {
-    Index& idx = index();
+    Packages& idx = index();
     if (!idx.read)
-        readIndex(idx, idx.start ? *idx.start : *OS::Path::GetStartPath());
+        readIndex(idx);
     return idx.byId;
 }
 
 HelicopterDescription* HelicopterDescription::GetDescription(const std::string& id)
 {
-    auto& all = GetAllDescriptions();
-    auto it = all.find(id);
-    return it == all.end() ? nullptr : it->second;
+    GetAllDescriptions();
+    return index().lookup(id);
 }
 
 std::map<std::string, HelicopterDescription*>& HelicopterDescription::ReadDescriptionsBelow(const OS::Path& start)
 {
-    Index& idx = index();
-    for (auto& [key, d] : idx.byId)
-        idx.retired.push_back(d);
-    idx.byId.clear();
-    idx.read = false;
-    idx.start = std::make_unique<OS::Path>(start);
-    readIndex(idx, *idx.start);
+    Packages& idx = index();
+    idx.restartBelow(start);
+    readIndex(idx);
     return idx.byId;
 }
 

@@ -3,10 +3,10 @@
 #include "core/Error.h"
 #include "os/Path.h"
 #include "world/ContentId.h"
+#include "world/PackageIndex.h"
 #include "xml/Document.h"
 
 #include <memory>
-#include <vector>
 
 namespace Game {
 
@@ -14,43 +14,28 @@ const char* const DefaultMapId = "greenvale";
 
 namespace {
 
-struct State {
-    MapDescription::Index byId;
-    bool read = false;
-    // Replaced descriptions stay alive: a world may still hold one's file.
-    std::vector<MapDescription*> retired;
-    // Where the packages are looked for; null for the start path.
-    std::unique_ptr<OS::Path> start;
-};
+using Packages = PackageIndex<MapDescription::Index>;
 
-State& state()
+Packages& index()
 {
-    static State* theState = new State;
-    return *theState;
+    static Packages* theIndex = new Packages;
+    return *theIndex;
 }
 
-void readIndex(State& s, const OS::Path& start)
+void readIndex(Packages& idx)
 {
     ScopedErrorPrefix ctx("Reading overall Map directory");
-    std::unique_ptr<OS::Path> dir(start.RelativePath("maps"));
+    std::unique_ptr<OS::Path> dir(idx.startPath().RelativePath("maps"));
     if (!dir->Exists())
         throw VT_ERROR("Map path does not exist");
     if (!dir->IsDirectory())
         throw VT_ERROR("Map path does not name a directory");
-    OS::PathIterator it(dir.get(), false);
-    while (OS::Path* entry = it.GetNextPath()) {
-        std::unique_ptr<OS::Path> file(entry->RelativePath("data.xml"));
-        if (!file->Exists())
-            continue;
+    // The description keeps its file.
+    idx.readPackages(dir.get(), [](std::unique_ptr<OS::Path>& file) {
         MapDescription* d = new MapDescription(file.get());
         file.release();
-        auto [pos, inserted] = s.byId.emplace(d->id, d);
-        if (!inserted) {
-            s.retired.push_back(pos->second);
-            pos->second = d;
-        }
-    }
-    s.read = true;
+        return d;
+    });
 }
 
 } // namespace
@@ -83,29 +68,24 @@ MapDescription::~MapDescription() { delete file; }
 
 MapDescription::Index& MapDescription::GetAllDescriptions()
 {
-    State& s = state();
-    if (!s.read)
-        readIndex(s, s.start ? *s.start : *OS::Path::GetStartPath());
-    return s.byId;
+    Packages& idx = index();
+    if (!idx.read)
+        readIndex(idx);
+    return idx.byId;
 }
 
 MapDescription* MapDescription::GetDescription(const std::string& id)
 {
-    Index& all = GetAllDescriptions();
-    auto it = all.find(id);
-    return it == all.end() ? nullptr : it->second;
+    GetAllDescriptions();
+    return index().lookup(id);
 }
 
 MapDescription::Index& MapDescription::ReadDescriptionsBelow(const OS::Path& start)
 {
-    State& s = state();
-    for (auto& [key, d] : s.byId)
-        s.retired.push_back(d);
-    s.byId.clear();
-    s.read = false;
-    s.start = std::make_unique<OS::Path>(start);
-    readIndex(s, *s.start);
-    return s.byId;
+    Packages& idx = index();
+    idx.restartBelow(start);
+    readIndex(idx);
+    return idx.byId;
 }
 
 } // namespace Game
