@@ -212,6 +212,35 @@ TEST_F(ModelDrawing, CacheKeepsOneModelPerPathAndItsOwnCopyOfThePath)
     EXPECT_THROW(renderer->GetVTLM(nullptr), Error);
 }
 
+TEST_F(ModelDrawing, CacheChoosesTheReaderByTheTextFromTheLastDot)
+{
+    const std::string texture = dir.file("flat.png");
+    TestSupport::writeFlatPng(texture, 4, 4, Pixel{0, 0, 255, 255});
+    model->meshes.push_back(square(1, texture));
+    // The same binary model under names that pick either reader: the binary
+    // reader loads it, the XML reader refuses it.
+    struct Case {
+        const char* name;
+        bool binary;
+    };
+    for (Case c : {Case{"a.vtlm", true}, Case{"b.XML", true}, Case{"c.vtlmprep.bak", true}, Case{"noDot", true},
+                   Case{"d.vtlmprep", false}, Case{"e.xml", false}}) {
+        const std::string file = dir.file(c.name);
+        OS::Path target(file.c_str());
+        model->WriteToFile(&target);
+        OS::Path request(file.c_str());
+        if (c.binary) {
+            Res::VTLMFile* loaded = nullptr;
+            EXPECT_NO_THROW(loaded = renderer->GetVTLM(&request)) << c.name;
+            if (loaded != nullptr) {
+                EXPECT_EQ(loaded->meshes.size(), 1u) << c.name;
+            }
+        } else {
+            EXPECT_THROW(renderer->GetVTLM(&request), Error) << c.name;
+        }
+    }
+}
+
 } // namespace
 
 namespace {
