@@ -1,5 +1,7 @@
 #include "xml/Parser.h"
 
+#include "os/Text.h"
+
 #include <cstdint>
 #include <iostream>
 #include <string_view>
@@ -138,7 +140,7 @@ int Parser::GetNextNode()
             }
             return NodeAttribute;
         }
-        std::wcout << L"unknown thingy in element " << currentElement << std::endl;
+        OS::PrintWide(L"unknown thingy in element " + currentElement + L"\n");
         return NodeError;
     }
 
@@ -218,11 +220,11 @@ int Parser::readEndTag()
         return NodeError;
     }
     if (openElements.empty()) {
-        std::wcout << L"closing " << name << L" even though no element is open" << std::endl;
+        OS::PrintWide(L"closing " + name + L" even though no element is open\n");
         return NodeError;
     }
     if (name != openElements.back()) {
-        std::wcout << L"closing " << name << L" even though it should be " << openElements.back() << std::endl;
+        OS::PrintWide(L"closing " + name + L" even though it should be " + openElements.back() + L"\n");
         return NodeError;
     }
     openElements.pop_back();

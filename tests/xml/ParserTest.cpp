@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -281,3 +282,17 @@ TEST(Parser, StreamWithoutBufferIsAtItsEnd)
 }
 
 } // namespace
+
+// Wide diagnostics leave the narrow stream usable after them.
+TEST(ParserDiagnostics, NarrowOutputSurvivesAWideDiagnostic)
+{
+    testing::internal::CaptureStdout();
+    {
+        std::istringstream in("<a></b>");
+        XML::Parser p(in);
+        while (p.GetNextNode() != XML::NodeEndOfInput) {
+        }
+    }
+    std::cout << "after" << std::endl;
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "closing b even though it should be a\nafter\n");
+}
