@@ -32,9 +32,22 @@ public:
         glGetFloatv(GL_MODELVIEW_MATRIX, modelview);
         if (log != nullptr)
             log->push_back("ground");
+        if (paint) {
+            // A white square 4 units in front of the eye, facing it.
+            glDisable(GL_TEXTURE_2D);
+            glColor3f(1, 1, 1);
+            glBegin(GL_QUADS);
+            glVertex3f(eye.x - 1, eye.y - 1, eye.z - 4);
+            glVertex3f(eye.x + 1, eye.y - 1, eye.z - 4);
+            glVertex3f(eye.x + 1, eye.y + 1, eye.z - 4);
+            glVertex3f(eye.x - 1, eye.y + 1, eye.z - 4);
+            glEnd();
+            glEnable(GL_TEXTURE_2D);
+        }
     }
 
     std::vector<std::string>* log;
+    bool paint = false;
     int calls = 0;
     Math::Vector eye{-1, -1, -1, -1};
     float viewDistance = -1;

@@ -113,12 +113,21 @@ TEST(SkyFrame, GroundGetsTheCameraPositionWithFogBackOn)
     renderer.SetShowsFog(true);
     StandingCamera camera;
     Game::Ground ground;
+    ground.paint = true;
     renderer.setCamera(&camera);
     renderer.setGround(&ground);
     {
         Gra::Skybox box(&renderer, &sky.mapPath, sky.document->root);
         renderer.render();
     }
+    // The terrain comes after the sky and covers it (fully fogged grey).
+    Pixel centre = TestSupport::backBufferPixel(int(renderer.width / 2), int(renderer.height / 2));
+    EXPECT_NEAR(centre.r, 128, 3);
+    EXPECT_NEAR(centre.b, 128, 3);
+    Pixel corner = TestSupport::backBufferPixel(5, 5);
+    EXPECT_LT(corner.r, 30);
+    EXPECT_GT(corner.b, 230);
+    TestSupport::keepPictureIfFailed(renderer.width, renderer.height);
     EXPECT_EQ(ground.calls, 1);
     EXPECT_EQ(ground.eye.x, 3);
     EXPECT_EQ(ground.eye.y, 4);
