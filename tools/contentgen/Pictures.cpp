@@ -101,9 +101,9 @@ Colour checkBoxCell(float lx, float ly)
 // white texel of the atlas lies.
 Colour tickCell(float lx, float ly)
 {
-    float d = std::min(segmentDistance(lx, ly, 0.14f, 0.55f, 0.36f, 0.32f),
-                       segmentDistance(lx, ly, 0.36f, 0.32f, 0.85f, 0.95f));
-    if (std::hypot(lx - 0.5f, ly - 0.5f) < 0.16f || d < 0.1f)
+    float d = std::min(segmentDistance(lx, ly, 0.15f, 0.54f, 0.36f, 0.32f),
+                       segmentDistance(lx, ly, 0.36f, 0.32f, 0.8f, 0.886f));
+    if (d < 0.11f)
         return Colour(1, 1, 1, 1);
     return clear;
 }
@@ -254,11 +254,13 @@ Colour splash(float u, float v)
 Colour mirrorFloor(float u, float v)
 {
     float r = std::hypot(u - 0.5f, v - 0.5f) * 2;
-    float grid = std::min(std::fabs(std::fmod(u * 10, 1.0f) - 0.5f), std::fabs(std::fmod(v * 10, 1.0f) - 0.5f));
-    Colour c(0.5f, 0.58f, 0.68f);
-    if (grid > 0.46f)
-        c = Colour(0.75f, 0.82f, 0.9f);
-    c.a = 0.85f * (1 - smoothstep(0.45f, 1.0f, r));
+    // Tiles with light joints; translucent enough that the mirrored model
+    // below shows through.
+    float joint = std::max(std::fabs(std::fmod(u * 10, 1.0f) - 0.5f), std::fabs(std::fmod(v * 10, 1.0f) - 0.5f));
+    Colour c(0.42f, 0.5f, 0.6f);
+    if (joint > 0.46f)
+        c = Colour(0.78f, 0.85f, 0.92f);
+    c.a = 0.7f * (1 - smoothstep(0.45f, 1.0f, r));
     return c;
 }
 
@@ -467,7 +469,7 @@ const std::map<std::string, Kind>& kinds()
     static const std::map<std::string, Kind> table = {
         {"hud", {128, 128, 4, hud}},
         {"splash", {512, 512, 2, splash}},
-        {"mirror", {256, 256, 1, mirrorFloor}},
+        {"mirror", {256, 256, 2, mirrorFloor}},
         {"grass", {256, 256, 1, grass}},
         {"sand", {256, 256, 1, sand}},
         {"rock", {256, 256, 1, rock}},
