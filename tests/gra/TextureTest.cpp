@@ -95,25 +95,20 @@ TEST(TextureDrawing, MinifiedNonSquareTextureShowsItsColour)
     TestSupport::keepPictureIfFailed(GraTest::SharedRenderer().width, GraTest::SharedRenderer().height);
 }
 
-TEST(TextureDrawing, LoadFailureRaisesTheImageErrorAndKeepsNoName)
+TEST(TextureDrawing, LoadFailureRaisesTheImageError)
 {
+    // (The texture name it generated is never bound, so GL cannot tell
+    // whether it was given back; only the error is observable.)
     GraTest::CleanRenderer();
     TestSupport::TempDir dir;
-    const std::string file = dir.file("broken.png");
-    dir.write("broken.png", "not a picture");
-    GLuint probe = 0;
-    glGenTextures(1, &probe);
-    glDeleteTextures(1, &probe);
+    const std::string file = dir.write("broken.png", "not a picture");
     try {
         Gra::Texture texture(file.c_str());
         FAIL() << "a broken image must throw";
     } catch (const Error& e) {
         EXPECT_NE(std::string(e.what()).find("Not a PNG file"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("Loading PNG file " + file), std::string::npos) << e.what();
     }
-    GLuint next = 0;
-    glGenTextures(1, &next);
-    glDeleteTextures(1, &next);
-    EXPECT_FALSE(glIsTexture(probe)) << "the failed texture's name is deleted";
 }
 
 TEST(TextureCache, OneTexturePerPathTextAndNoEntryForFailures)
