@@ -669,10 +669,15 @@ TEST_F(Installed, TextTablesHoldEveryLookedUpText)
 {
     Table en = readTable(resources() + "/strings.en");
     Table de = readTable(resources() + "/strings.de");
+    std::ifstream enFile(resources() + "/strings.en"), deFile(resources() + "/strings.de");
+    OS::Localisator enReader(enFile), deReader(deFile);
     for (const auto& key : lookedUp) {
         SCOPED_TRACE(narrow(key.first) + " / " + narrow(key.second));
         ASSERT_EQ(en.count(key), 1u);
         ASSERT_EQ(de.count(key), 1u);
+        // The game's own reader finds the same texts.
+        EXPECT_EQ(enReader.getString(key.first, key.second), en[key]);
+        EXPECT_EQ(deReader.getString(key.first, key.second), de[key]);
         EXPECT_FALSE(en[key].empty());
         EXPECT_FALSE(de[key].empty());
         // Texts that are formatted keep their conversions, in order.
