@@ -90,6 +90,8 @@ TEST(ProgramCache, MirrorProgramHasAVertexShaderOnlyAndItsUniform)
     EXPECT_EQ(renderer.glslPrograms.count("mirror.vert\n"), 1u);
     EXPECT_EQ(renderer.GetGLSLProgram("mirror.vert", ""), mirror);
     EXPECT_NE(Gra::GL().GetUniformLocationARB(mirror->id, "modelDims"), -1);
+    EXPECT_EQ(renderer.GetGLSLShader("mirror.vert", GL_FRAGMENT_SHADER_ARB), mirror->vertexShader)
+        << "the shader cache is keyed by the file name alone";
 
     Gra::GLSLProgram* withFragment = renderer.GetGLSLProgram("mirror.vert", "fur.frag");
     EXPECT_NE(withFragment, mirror);
