@@ -707,8 +707,9 @@ TEST_F(Installed, GermanTableIsFoundAndUsed)
 
     std::ifstream english(resources() + "/strings.en");
     OS::Localisator table(english);
-    EXPECT_EQ(table.getString(L"Really", L"quit"), L"Really?");
-    EXPECT_EQ(table.getString(L"Singleplayer", L"single_player"), L"Single Player");
+    // English shows every interface text as the game names it, exactly.
+    for (const auto& key : lookedUp)
+        EXPECT_EQ(table.getString(key.first, key.second), key.first);
 }
 
 } // namespace
