@@ -1,6 +1,7 @@
 #include "net/DataStream.h"
 
 #include "core/Error.h"
+#include "support/ErrorText.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -35,12 +36,7 @@ Bytes writeWith(F f)
 template <class F>
 std::string errorOf(F f)
 {
-    try {
-        f();
-    } catch (const Error& e) {
-        return e.what();
-    }
-    return "(no error)";
+    return TestSupport::errorTextOf(f);
 }
 
 } // namespace

@@ -6,10 +6,13 @@
 #include <array>
 #include <memory>
 
-#include "ErrorText.h"
 #include "core/Error.h"
+#include "support/ErrorText.h"
 #include "support/PngWriter.h"
 #include "support/TempDir.h"
+
+using TestSupport::errorTextIs;
+using TestSupport::errorTextOf;
 
 using Res::Image;
 using TestSupport::PngPicture;

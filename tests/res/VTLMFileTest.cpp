@@ -6,12 +6,16 @@
 #include <memory>
 #include <random>
 
-#include "ErrorText.h"
+#include "core/Error.h"
+#include "support/ErrorText.h"
 #include "ModelBytes.h"
 #include "ModelCompare.h"
 #include "net/DataStream.h"
 #include "os/Path.h"
 #include "support/TempDir.h"
+
+using TestSupport::errorTextIs;
+using TestSupport::errorTextOf;
 
 using Res::VTLMFile;
 using Res::VTLMMesh;

@@ -6,11 +6,15 @@
 #include <random>
 #include <stdexcept>
 
-#include "ErrorText.h"
+#include "core/Error.h"
+#include "support/ErrorText.h"
 #include "os/Path.h"
 #include "res/WavefrontFile.h"
 #include "support/TempDir.h"
 #include "xml/Document.h"
+
+using TestSupport::errorTextIs;
+using TestSupport::errorTextOf;
 
 using Res::VTLMFile;
 using Res::VTLMMesh;

@@ -6,9 +6,13 @@
 #include <memory>
 #include <stdexcept>
 
-#include "ErrorText.h"
+#include "core/Error.h"
+#include "support/ErrorText.h"
 #include "os/Path.h"
 #include "support/TempDir.h"
+
+using TestSupport::errorTextIs;
+using TestSupport::errorTextOf;
 
 using Res::WavefrontFile;
 using Res::WavefrontMaterialLibrary;

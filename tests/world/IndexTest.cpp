@@ -4,6 +4,7 @@
 #include "world/MapDescription.h"
 
 #include "core/Error.h"
+#include "support/ErrorText.h"
 #include "os/Path.h"
 #include "support/TempDir.h"
 
@@ -19,32 +20,12 @@ using Game::HelicopterDescription;
 using Game::MapDescription;
 using TestSupport::TempDir;
 
-std::string escape(const std::string& text)
-{
-    static const std::regex special(R"([.^$|()\[\]{}*+?\\])");
-    return std::regex_replace(text, special, R"(\$&)");
-}
-
-// An error raised in `source` under the given context lines, with the
-// message last; the line number is whatever the source says.
-std::string errorPattern(const std::string& source, const std::vector<std::string>& contexts,
-                         const std::string& message)
-{
-    std::string p = "In file " + escape(source) + " at line [0-9]+:\n\t";
-    for (const std::string& c : contexts)
-        p += escape(c) + ":\n\t";
-    return p + escape(message);
-}
+using TestSupport::errorPattern;
 
 template <class F>
 std::string errorOf(F f)
 {
-    try {
-        f();
-    } catch (const Error& e) {
-        return e.what();
-    }
-    return "(no error)";
+    return TestSupport::errorTextOf(f);
 }
 
 const char* const heliSource = "src/world/HelicopterDescription.cpp";
@@ -275,9 +256,9 @@ TEST_F(Packages, FailedHelicopterListingIsReadAgainOnTheNextCall)
 {
     root.write("helicopters/a/data.xml", goodHeli("good"));
     root.write("helicopters/b/data.xml", heliXml("<id>x</id>\n"));
-    EXPECT_NE(errorOf([&] { readHelicopters(); }), "(no error)");
+    EXPECT_NE(errorOf([&] { readHelicopters(); }), "<no exception>");
     // Still unread: the next call tries again and fails again.
-    EXPECT_NE(errorOf([] { HelicopterDescription::GetAllDescriptions(); }), "(no error)");
+    EXPECT_NE(errorOf([] { HelicopterDescription::GetAllDescriptions(); }), "<no exception>");
     root.write("helicopters/b/data.xml", goodHeli("mended"));
     auto& all = HelicopterDescription::GetAllDescriptions();
     EXPECT_EQ(all.size(), 2u);
@@ -373,8 +354,8 @@ TEST_F(Packages, FailedMapListingIsReadAgainOnTheNextCall)
 {
     root.write("maps/a/data.xml", goodMap("good"));
     root.write("maps/b/data.xml", mapXml("", "9"));
-    EXPECT_NE(errorOf([&] { readMaps(); }), "(no error)");
-    EXPECT_NE(errorOf([] { MapDescription::GetAllDescriptions(); }), "(no error)");
+    EXPECT_NE(errorOf([&] { readMaps(); }), "<no exception>");
+    EXPECT_NE(errorOf([] { MapDescription::GetAllDescriptions(); }), "<no exception>");
     root.write("maps/b/data.xml", goodMap("mended"));
     EXPECT_EQ(MapDescription::GetAllDescriptions().size(), 2u);
     EXPECT_NE(MapDescription::GetDescription("mended"), nullptr);

@@ -14,7 +14,6 @@
 namespace {
 
 using XmlTest::errorTextIs;
-using XmlTest::utf8;
 
 // name[attr=value ...]"value"{children}: everything a reader can see.
 std::wstring dump(XML::Element* e)

@@ -11,7 +11,6 @@
 
 namespace {
 
-using XmlTest::utf8;
 
 // One line per node: the type's letter, then what the type sets.
 std::wstring describe(int type, const XML::Parser& p)
