@@ -28,6 +28,7 @@ public:
     };
 
     // Reaches the renderer through the world; registers as an overlay.
+    // Defined with the world, which lives in a library above this one.
     explicit ChatWindow(Game::World* world);
     // The same without a world, for a renderer at hand.
     explicit ChatWindow(Renderer* renderer);
