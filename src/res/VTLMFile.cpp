@@ -115,6 +115,10 @@ void writeColour(Net::WriteDataStream& stream, const float* colour)
 
 // ---------------------------------------------------------------- meshes
 
+namespace {
+constexpr unsigned maxMeshDepth = 256;
+}
+
 VTLMMesh::VTLMMesh() = default;
 
 // Delegating to the plain constructor makes the destructor run for a
@@ -164,7 +168,14 @@ VTLMMesh::VTLMMesh(Net::ReadDataStream& stream, VTLMFile* file) : VTLMMesh()
     // Only a complete mesh joins the tree: a failed one must not stay
     // behind in its parent's children.
     if (parentIndex < file->meshes.size()) {
-        parent = file->meshes[parentIndex];
+        VTLMMesh* const candidate = file->meshes[parentIndex];
+        // Drawing and compiling walk the tree recursively; a chain as deep
+        // as a hostile file likes would exhaust the stack.
+        unsigned depth = 1;
+        for (const VTLMMesh* p = candidate; p; p = p->parent)
+            if (++depth > maxMeshDepth)
+                throw VT_ERROR("Meshes nested more than 256 levels deep");
+        parent = candidate;
         parent->children.push_back(this);
     }
 }

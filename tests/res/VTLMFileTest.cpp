@@ -245,6 +245,29 @@ TEST(VTLMFile, OddButValidFiles)
     }
 }
 
+namespace {
+
+// Each mesh the child of the one before it.
+std::string chainOfMeshes(std::uint32_t count)
+{
+    ModelBytes b;
+    b.header().u32(count);
+    for (std::uint32_t i = 0; i < count; ++i)
+        b.mesh(i == 0 ? 0xffffffffu : i - 1, 0, {});
+    return b.noCollision().bytes;
+}
+
+} // namespace
+
+TEST(VTLMFile, DeepButBoundedMeshChainsLoad)
+{
+    TestSupport::TempDir dir;
+    OS::Path path(dir.write("deep.vtlm", chainOfMeshes(256)).c_str());
+    VTLMFile model(&path);
+    ASSERT_EQ(model.meshes.size(), 256u);
+    EXPECT_EQ(model.meshes.back()->parent, model.meshes[254]);
+}
+
 TEST(VTLMFile, BrokenFilesAreRefused)
 {
     TestSupport::TempDir dir;
@@ -288,6 +311,7 @@ TEST(VTLMFile, BrokenFilesAreRefused)
         {"tree index 0", ModelBytes().header().u32(0).u32(0).u32(1).f32(0).f32(0).f32(0).u32(3).u32(1).u32(0).u32(1).bytes, badTreeIndex},
         {"tree index past the vertices", ModelBytes().header().u32(0).u32(0).u32(1).f32(0).f32(0).f32(0).u32(3).u32(1).u32(2).u32(1).bytes, badTreeIndex},
         {"tree indices without vertices", ModelBytes().header().u32(0).u32(0).u32(0).u32(1).u32(1).bytes, badTreeIndex},
+        {"a chain of 257 meshes", chainOfMeshes(257), "Meshes nested more than 256 levels deep"},
     };
     // A count beyond the data fails as the read stream's own read would, so
     // every end-of-data text is the same, head included.
