@@ -6,6 +6,7 @@
 
 #include <btBulletDynamicsCommon.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <memory>
@@ -190,6 +191,10 @@ struct LayerScene {
 };
 
 // ---- straight against Bullet ------------------------------------------------
+// The same bodies as the layer makes of the calls above, down to the
+// rounding of their inertia and start rotation: both scenes then fly the
+// same paths and hit the same triangles, and only the layer's own cost
+// differs between them.
 
 struct DirectScene {
     btDefaultCollisionConfiguration configuration;
@@ -259,11 +264,52 @@ struct DirectScene {
         world.addRigidBody(bodies.back().get());
         return bodies.back().get();
     }
-    btConvexHullShape* hull(const std::vector<float>& p)
+    // The layer's hull: the corners drawn in by the margin Bullet rounds
+    // them off with, so the contact surface stays on the box.
+    struct Box {
+        float lo[3], hi[3];
+    };
+    btConvexHullShape* hull(const Box& box)
     {
+        const float margin = 0.04f;
+        std::vector<float> p = boxCorners(box.lo[0] + margin, box.lo[1] + margin, box.lo[2] + margin,
+                                          box.hi[0] - margin, box.hi[1] - margin, box.hi[2] - margin);
         btConvexHullShape* h = new btConvexHullShape(p.data(), int(p.size() / 3), 3 * sizeof(float));
+        h->setMargin(margin);
         shapes.emplace_back(h);
         return h;
+    }
+    // The exact mass distribution of two solid boxes of one density, as the
+    // layer works it out from their hulls (Bullet's own compound inertia is
+    // that of the bounding box, which would make a different helicopter).
+    static void boxPairMass(const Box& a, const Box& b, float mass, btVector3& centre, btVector3& inertia)
+    {
+        btVector3 c[2], d[2];
+        float v[2];
+        for (int i = 0; i < 2; ++i) {
+            const Box& x = i ? b : a;
+            d[i] = btVector3(x.hi[0] - x.lo[0], x.hi[1] - x.lo[1], x.hi[2] - x.lo[2]);
+            c[i] = btVector3(x.hi[0] + x.lo[0], x.hi[1] + x.lo[1], x.hi[2] + x.lo[2]) * 0.5f;
+            v[i] = d[i].x() * d[i].y() * d[i].z();
+        }
+        centre = (c[0] * v[0] + c[1] * v[1]) / (v[0] + v[1]);
+        btVector3 second(0, 0, 0); // per unit mass, about the centre, along each axis
+        for (int i = 0; i < 2; ++i) {
+            const btVector3 off = c[i] - centre;
+            second += (d[i] * d[i] / 12 + off * off) * (v[i] / (v[0] + v[1]));
+        }
+        inertia = btVector3(second.y() + second.z(), second.x() + second.z(), second.x() + second.y()) * mass;
+    }
+    // The layer's rule: a swept test in every step a body moves further
+    // than half its thinnest extent.
+    static void continuous(btRigidBody* b)
+    {
+        btVector3 lo, hi;
+        b->getCollisionShape()->getAabb(btTransform::getIdentity(), lo, hi);
+        const btVector3 half = (hi - lo) * 0.5f;
+        const float smallest = std::min(half.x(), std::min(half.y(), half.z()));
+        b->setCcdMotionThreshold(smallest);
+        b->setCcdSweptSphereRadius(smallest * 0.8f);
     }
 
     DirectScene()
@@ -291,35 +337,34 @@ struct DirectScene {
         for (int k = 0; k < kHelicopters; ++k) {
             btCompoundShape* compound = new btCompoundShape(false, 2);
             shapes.emplace_back(compound);
-            // Centre of mass of the two boxes, by volume.
-            const btVector3 cabinC(0.6f, -0.025f, 0), tailC(-3.35f, 0.975f, 0);
-            const float cabinV = 3.8f * 2.15f * 1.6f, tailV = 4.1f * 1.05f * 0.4f;
-            btVector3 centre = (cabinC * cabinV + tailC * tailV) / (cabinV + tailV);
-            compound->addChildShape(btTransform(btMatrix3x3::getIdentity(), -centre),
-                                    hull(boxCorners(-1.3f, -1.1f, -0.8f, 2.5f, 1.05f, 0.8f)));
-            compound->addChildShape(btTransform(btMatrix3x3::getIdentity(), -centre),
-                                    hull(boxCorners(-5.4f, 0.45f, -0.2f, -1.3f, 1.5f, 0.2f)));
-            btVector3 inertia;
-            compound->calculateLocalInertia(900, inertia);
+            const Box cabin{{-1.3f, -1.1f, -0.8f}, {2.5f, 1.05f, 0.8f}}, tail{{-5.4f, 0.45f, -0.2f}, {-1.3f, 1.5f, 0.2f}};
+            btVector3 centre, inertia;
+            boxPairMass(cabin, tail, 900, centre, inertia);
+            compound->addChildShape(btTransform(btMatrix3x3::getIdentity(), -centre), hull(cabin));
+            compound->addChildShape(btTransform(btMatrix3x3::getIdentity(), -centre), hull(tail));
             btRigidBody* b = add(compound, 900, inertia);
             b->setActivationState(DISABLE_DEACTIVATION);
+            continuous(b);
             place(b, helicopterStart(k), centre, false, slot++);
         }
         for (int k = 0; k < kMissiles; ++k) {
-            btCylinderShapeX* cyl = new btCylinderShapeX(btVector3(1.55578697f / 2, 0.0813710019f, 0.0813710019f));
+            const float r = 0.0813710019f, h = 1.55578697f;
+            btCylinderShapeX* cyl = new btCylinderShapeX(btVector3(h / 2, r, r));
             shapes.emplace_back(cyl);
-            btVector3 inertia;
-            cyl->calculateLocalInertia(100, inertia);
+            // Worked out as the layer does, from the second moments, so both
+            // scenes fly the very same missile.
+            const float m[3] = {h * h / 12, r * r / 4, r * r / 4}, trace = m[0] + m[1] + m[2];
+            const btVector3 inertia = btVector3(trace - m[0], trace - m[1], trace - m[2]) * 100;
             btRigidBody* b = add(cyl, 100, inertia);
-            b->setCcdMotionThreshold(0.0813710019f);
-            b->setCcdSweptSphereRadius(0.0813710019f * 0.8f);
+            continuous(b);
             place(b, missileStart(k), btVector3(0, 0, 0), true, slot++);
         }
     }
     void place(btRigidBody* b, const Start& s, const btVector3& centre, bool missile, int slot)
     {
         const float yaw = std::atan2(-s.vel[2], s.vel[0]);
-        btTransform t(btQuaternion(btVector3(0, 1, 0), yaw), btVector3(s.pos[0], s.pos[1], s.pos[2]));
+        const float c = std::cos(yaw), n = std::sin(yaw); // not a quaternion: it rounds otherwise
+        btTransform t(btMatrix3x3(c, 0, n, 0, 1, 0, -n, 0, c), btVector3(s.pos[0], s.pos[1], s.pos[2]));
         t.setOrigin(t.getOrigin() + t.getBasis() * centre);
         b->setWorldTransform(t);
         b->setLinearVelocity(btVector3(s.vel[0], s.vel[1], s.vel[2]));
