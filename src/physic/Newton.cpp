@@ -17,16 +17,19 @@
 
 namespace {
 
-bool finite3(const btVector3& v)
-{
-    return std::isfinite(v.x()) && std::isfinite(v.y()) && std::isfinite(v.z());
-}
+// x - x is 0 for a finite x and NaN for an infinity or a NaN, and one NaN
+// makes the whole sum NaN: a whole vector checked with a single branch, in
+// the loops that run for every body in every step.
+btScalar spread(const btVector3& v) { return (v.x() - v.x()) + (v.y() - v.y()) + (v.z() - v.z()); }
+
+bool finite3(const btVector3& v) { return spread(v) == 0; }
 
 // Far beyond any map, float positions get too coarse for Bullet's bounds
-// and it drops the body; such a position counts as broken.
+// and it drops the body; such a position counts as broken. (A NaN or an
+// infinity fails the comparisons too.)
 bool placeable(const btVector3& p)
 {
-    return finite3(p) && std::fabs(p.x()) < 1e7f && std::fabs(p.y()) < 1e7f && std::fabs(p.z()) < 1e7f;
+    return std::fabs(p.x()) < 1e7f && std::fabs(p.y()) < 1e7f && std::fabs(p.z()) < 1e7f;
 }
 
 bool finiteN(const float* v, int n)
@@ -212,6 +215,10 @@ struct NewtonBody {
     }
     void fromBullet(const btTransform& t, float* m) const
     {
+        if (centre.isZero()) { // most bodies: nothing to move
+            t.getOpenGLMatrix(m);
+            return;
+        }
         btTransform own(t.getBasis(), t.getOrigin() - t.getBasis() * centre);
         own.getOpenGLMatrix(m);
     }
@@ -312,6 +319,10 @@ btCollisionShape* bodyShape(NewtonBody* b)
 
 // Fast, thin bodies (the missile) would pass through the terrain's single
 // layer of triangles between two steps; Bullet's swept sphere stops that.
+// Every moving body gets it, but Bullet sweeps a body only in a step that
+// moves it further than half its thinnest extent, so the cost follows the
+// need: a missile pays in every step, a helicopter (about 0.8 m, so 96 m/s
+// at 120 steps a second) only if it ever falls or is flung that fast.
 void setContinuousCollision(NewtonBody* b)
 {
     btVector3 lo, hi;
@@ -458,9 +469,10 @@ void postTick(btDynamicsWorld* dyn, btScalar)
             continue;
         btRigidBody* rb = b->rigid.get();
         const btTransform& t = rb->getWorldTransform();
-        if (rb->getActivationState() == DISABLE_SIMULATION || !finite3(rb->getLinearVelocity()) ||
-            !finite3(rb->getAngularVelocity()) || !placeable(t.getOrigin()) || !finite3(t.getBasis()[0]) ||
-            !finite3(t.getBasis()[1]) || !finite3(t.getBasis()[2])) {
+        const btMatrix3x3& r = t.getBasis();
+        const btScalar sound = spread(rb->getLinearVelocity()) + spread(rb->getAngularVelocity()) +
+                               spread(r[0]) + spread(r[1]) + spread(r[2]);
+        if (rb->getActivationState() == DISABLE_SIMULATION || !(sound == 0) || !placeable(t.getOrigin())) {
             // Bullet quietly takes such a body out of the simulation for good;
             // it goes back to where it was last sound, at rest.
             rb->setWorldTransform(b->lastGood);
