@@ -1,44 +1,8 @@
 #include "core/utf8stream.h"
 
-#include <cstdint>
+#include "core/EntityReference.h"
+
 #include <string>
-
-namespace {
-
-int digitValue(char c, int base)
-{
-    int v;
-    if (c >= '0' && c <= '9')
-        v = c - '0';
-    else if (c >= 'a' && c <= 'z')
-        v = c - 'a' + 10;
-    else if (c >= 'A' && c <= 'Z')
-        v = c - 'A' + 10;
-    else
-        return -1;
-    return v < base ? v : -1;
-}
-
-// What strtoul gives for a 32-bit unsigned long: leading digits only,
-// saturating at 0xFFFFFFFF. Our own loop, so a 64-bit long cannot change it.
-std::uint32_t parseNumber(const std::string& text, int base)
-{
-    std::uint64_t value = 0;
-    bool overflow = false;
-    for (char c : text) {
-        const int d = digitValue(c, base);
-        if (d < 0)
-            break;
-        value = value * base + d;
-        if (value > 0xFFFFFFFFu) {
-            overflow = true;
-            value = 0xFFFFFFFFu;
-        }
-    }
-    return overflow ? 0xFFFFFFFFu : static_cast<std::uint32_t>(value);
-}
-
-} // namespace
 
 utf8stream::utf8stream(std::istream& input) : in(input) {}
 
@@ -109,37 +73,7 @@ wchar_t utf8stream::getUTF32()
 
 wchar_t utf8stream::readEntity()
 {
-    int b = readByte();
-    if (b == '#')
-        b = readByte();
-
-    std::string text;
-    int base = 0; // 0 marks a named reference
-    if (b == 'x') {
-        base = 16;
-    } else {
-        if (b >= '0' && b <= '9')
-            base = 10;
-        if (b >= 0)
-            text += static_cast<char>(b);
-    }
-    // The first byte counts even when it is ';': "&;x;" reads up to the second ';'.
-    if (b >= 0) {
-        for (int c = readByte(); c >= 0 && c != ';'; c = readByte())
-            text += static_cast<char>(c);
-    }
-
-    if (base != 0)
-        return static_cast<wchar_t>(parseNumber(text, base));
-    if (text == "lt")
-        return '<';
-    if (text == "gt")
-        return '>';
-    if (text == "amp")
-        return '&';
-    if (text == "quot")
-        return '"';
-    return 0;
+    return EntityReference::Decode([this] { return readByte(); });
 }
 
 unsigned short utf8stream::getUTF16()
