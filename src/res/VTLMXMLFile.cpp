@@ -3,10 +3,10 @@
 // index per vertex, so equal index triples are merged into one vertex.
 #include "res/VTLMXMLFile.h"
 
-#include <cstdio>
 #include <memory>
 
 #include "core/Error.h"
+#include "core/hash.h"
 #include "os/Path.h"
 #include "res/WavefrontFile.h"
 #include "xml/Document.h"
@@ -103,9 +103,7 @@ unsigned VTLMXMLMesh::GetUnifiedVertexIndex(WavefrontFile* obj, unsigned positio
         !indexInList(texCoord, obj->texCoords.size()))
         throw VT_ERROR(badFaceIndex);
 
-    char key[40];
-    std::snprintf(key, sizeof key, "%u/%u/%u", position, normal, texCoord);
-    auto found = vertexIndexMap.try_emplace(key, vertexCount);
+    auto found = vertexIndexMap.try_emplace(Corner{position, normal, texCoord}, vertexCount);
     if (!found.second)
         return found.first->second;
 

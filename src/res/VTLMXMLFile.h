@@ -4,10 +4,10 @@
 // The result is an ordinary VTLMFile.
 #pragma once
 
-#include <string>
+#include <cstddef>
+#include <cstdint>
 #include <unordered_map>
 
-#include "core/hash.h"
 #include "res/VTLMFile.h"
 
 namespace XML {
@@ -44,7 +44,22 @@ public:
     // index lies outside its list.
     unsigned GetUnifiedVertexIndex(WavefrontFile* obj, unsigned position, unsigned normal, unsigned texCoord);
 
-    std::unordered_map<std::string, unsigned, hash::hashString> vertexIndexMap;
+    // One OBJ corner: its position, normal and texture coordinate indices.
+    struct Corner {
+        unsigned position, normal, texCoord;
+        bool operator==(const Corner& o) const
+        {
+            return position == o.position && normal == o.normal && texCoord == o.texCoord;
+        }
+    };
+    struct HashCorner {
+        std::size_t operator()(const Corner& c) const
+        {
+            std::uint64_t h = (std::uint64_t(c.position) << 32 | c.normal) * 0x9E3779B97F4A7C15ull;
+            return static_cast<std::size_t>((h ^ (h >> 29) ^ c.texCoord) * 0xBF58476D1CE4E5B9ull);
+        }
+    };
+    std::unordered_map<Corner, unsigned, HashCorner> vertexIndexMap;
 };
 
 } // namespace Res
