@@ -7,10 +7,13 @@
 #include "core/Error.h"
 #include "os/Localisator.h"
 #include "os/Path.h"
+#include "os/Text.h"
 #include "res/Image.h"
 #include "res/VTLMFile.h"
 #include "res/VTLMXMLFile.h"
 #include "xml/Document.h"
+#include "support/Environment.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -624,18 +627,7 @@ using Table = std::map<std::pair<std::wstring, std::wstring>, std::wstring>;
 // present even where its text equals it (as in English).
 Table readTable(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::wstring text;
-    for (size_t i = 0; i < bytes.size();) {
-        unsigned char c = bytes[i];
-        unsigned extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
-        unsigned cp = extra ? c & (0x3F >> extra) : c;
-        for (unsigned k = 1; k <= extra && i + k < bytes.size(); ++k)
-            cp = (cp << 6) | (bytes[i + k] & 0x3F);
-        text.push_back(wchar_t(cp));
-        i += extra + 1;
-    }
+    const std::wstring text = OS::WideFromUTF8(TestSupport::readFile(path));
     Table table;
     std::wstring context = L"default";
     for (size_t i = 0; i < text.size(); ++i) {
@@ -692,14 +684,11 @@ TEST_F(Installed, TextTablesHoldEveryLookedUpText)
 
 TEST_F(Installed, GermanTableIsFoundAndUsed)
 {
-    const char* old = std::getenv("LANGUAGE");
-    std::string saved = old ? old : "";
-    setenv("LANGUAGE", "de", 1);
-    OS::Localisator german(resources());
-    if (old)
-        setenv("LANGUAGE", saved.c_str(), 1);
-    else
-        unsetenv("LANGUAGE");
+    OS::Localisator german = [] {
+        TestSupport::ScopedEnvironment language({"LANGUAGE"});
+        setenv("LANGUAGE", "de", 1);
+        return OS::Localisator(resources());
+    }();
     EXPECT_EQ(german.Language(), "de");
     EXPECT_EQ(german.getString(L"Back", L"menu"), L"Zur\u00fcck");
     EXPECT_EQ(german.getString(L"Quit", L"pause_menu"), L"Beenden");
