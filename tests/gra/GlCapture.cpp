@@ -1,6 +1,8 @@
 #include "GlCapture.h"
 
+#include <cstddef>
 #include <cstdio>
+#include <fstream>
 #include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,32 +10,28 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 #include <gtest/gtest.h>
-#include <png.h>
+
+#include "support/PngWriter.h"
 
 namespace TestSupport {
 
 void writePng(const std::string& path, unsigned width, unsigned height, const std::vector<std::uint8_t>& rgba)
 {
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr)
-        throw std::runtime_error("cannot write " + path);
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        std::fclose(file);
-        throw std::runtime_error("libpng failed on " + path);
-    }
-    png_init_io(png, file);
-    png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
+    PngPicture picture;
+    picture.width = width;
+    picture.height = height;
+    picture.colourType = 6;
+    picture.bitDepth = 8;
     // PNG rows go top first.
+    const std::size_t rowBytes = std::size_t(width) * 4;
+    picture.samples.reserve(rowBytes * height);
     for (unsigned row = height; row-- > 0;)
-        png_write_row(png, const_cast<png_bytep>(rgba.data() + std::size_t(row) * width * 4));
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    std::fclose(file);
+        picture.samples.insert(picture.samples.end(), rgba.begin() + std::ptrdiff_t(row * rowBytes),
+                               rgba.begin() + std::ptrdiff_t((row + 1) * rowBytes));
+    std::ofstream out(path, std::ios::binary);
+    out << encodePng(picture);
+    if (!out)
+        throw std::runtime_error("cannot write " + path);
 }
 
 void writeFlatPng(const std::string& path, unsigned width, unsigned height, Pixel colour)
