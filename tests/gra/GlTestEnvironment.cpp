@@ -26,21 +26,9 @@ TestSupport::TempDir& scratch()
 
 std::unique_ptr<Gra::Renderer> makeRenderer()
 {
-    // Every process gets a store of its own: tests run in parallel.
-    setenv("XDG_CONFIG_HOME", (scratch().path() + "/config").c_str(), 1);
     const char* resources = std::getenv("VORTELIA_RESOURCES");
     if (resources == nullptr || chdir(resources) != 0)
         throw std::runtime_error("VORTELIA_RESOURCES must name the built resources directory");
-
-    if (SDL_Init(SDL_INIT_VIDEO) != 0)
-        throw std::runtime_error(std::string("SDL_Init: ") + SDL_GetError());
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
-    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-
-    OS::UserDefaults* defaults = OS::UserDefaults::StandardDefaults();
-    defaults->SetIntForKey(int(splashWidth), "display_width");
-    defaults->SetIntForKey(int(splashHeight), "display_height");
-    defaults->SetBoolForKey(false, "display_fullscreen");
 
     // Lower half red, upper half green: shows the quad's place and that the
     // picture stands upright.
@@ -56,8 +44,8 @@ std::unique_ptr<Gra::Renderer> makeRenderer()
     const std::string splashPath = scratch().file("splash.png");
     TestSupport::writePng(splashPath, 64, 64, rgba);
 
-    OS::Path path(splashPath.c_str());
-    std::unique_ptr<Gra::Renderer> renderer(new Gra::Renderer(&path));
+    std::unique_ptr<Gra::Renderer> renderer =
+        OpenRenderer(scratch().path() + "/config", splashWidth, splashHeight, splashPath);
     splash.resize(std::size_t(splashWidth) * splashHeight * 4);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, splashWidth, splashHeight, GL_RGBA, GL_UNSIGNED_BYTE, splash.data());
@@ -65,6 +53,24 @@ std::unique_ptr<Gra::Renderer> makeRenderer()
 }
 
 } // namespace
+
+std::unique_ptr<Gra::Renderer> OpenRenderer(const std::string& configDir, unsigned width, unsigned height,
+                                            const std::string& splashPath)
+{
+    setenv("XDG_CONFIG_HOME", configDir.c_str(), 1);
+    if (SDL_Init(SDL_INIT_VIDEO) != 0)
+        throw std::runtime_error(std::string("SDL_Init: ") + SDL_GetError());
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+
+    OS::UserDefaults* defaults = OS::UserDefaults::StandardDefaults();
+    defaults->SetIntForKey(int(width), "display_width");
+    defaults->SetIntForKey(int(height), "display_height");
+    defaults->SetBoolForKey(false, "display_fullscreen");
+
+    OS::Path path(splashPath.c_str());
+    return std::unique_ptr<Gra::Renderer>(new Gra::Renderer(&path));
+}
 
 Gra::Renderer& SharedRenderer()
 {

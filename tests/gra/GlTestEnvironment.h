@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,13 @@ namespace GraTest {
 
 constexpr unsigned splashWidth = 800;
 constexpr unsigned splashHeight = 600;
+
+// Starts SDL video and opens a renderer in a width by height window, with
+// the process's preferences kept under configDir (tests run in parallel) and
+// the picture at splashPath as its splash. Every test process opens its one
+// window through this.
+std::unique_ptr<Gra::Renderer> OpenRenderer(const std::string& configDir, unsigned width, unsigned height,
+                                            const std::string& splashPath);
 
 // Created on first use, kept until the process ends.
 Gra::Renderer& SharedRenderer();

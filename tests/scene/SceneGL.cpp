@@ -1,12 +1,8 @@
 #include "SceneGL.h"
 
-#include "os/Path.h"
-#include "os/UserDefaults.h"
-#include "support/PngWriter.h"
+#include "GlCapture.h"
+#include "GlTestEnvironment.h"
 #include "support/TempDir.h"
-
-#include <SDL.h>
-#include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -64,9 +60,6 @@ std::string fontSource()
 std::unique_ptr<Gra::Renderer> makeRenderer()
 {
     const std::string& dir = scratch().path();
-    // A preference store of this process's own: tests run in parallel.
-    setenv("XDG_CONFIG_HOME", (dir + "/config").c_str(), 1);
-
     writeAtlas(dir + "/hudbackground.png");
     copyFile(fontSource(), dir + "/Futuran.ttf");
     WriteFlatPng(dir + "/splash.png", Rgb{40, 40, 40});
@@ -74,18 +67,8 @@ std::unique_ptr<Gra::Renderer> makeRenderer()
     if (chdir(dir.c_str()) != 0)
         throw std::runtime_error("cannot enter " + dir);
 
-    if (SDL_Init(SDL_INIT_VIDEO) != 0)
-        throw std::runtime_error(std::string("SDL_Init: ") + SDL_GetError());
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
-    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-
-    OS::UserDefaults* defaults = OS::UserDefaults::StandardDefaults();
-    defaults->SetIntForKey(int(WindowWidth), "display_width");
-    defaults->SetIntForKey(int(WindowHeight), "display_height");
-    defaults->SetBoolForKey(false, "display_fullscreen");
-
-    OS::Path splash((dir + "/splash.png").c_str());
-    std::unique_ptr<Gra::Renderer> renderer(new Gra::Renderer(&splash));
+    std::unique_ptr<Gra::Renderer> renderer =
+        GraTest::OpenRenderer(dir + "/config", WindowWidth, WindowHeight, dir + "/splash.png");
     // One overlay pass leaves the state every frame starts from.
     renderer->renderOnly2D();
     return renderer;
@@ -115,46 +98,23 @@ const std::string& WorkDir()
 
 void WritePng(const std::string& path, unsigned width, unsigned height, const std::vector<std::uint8_t>& rgba)
 {
-    TestSupport::PngPicture picture;
-    picture.width = width;
-    picture.height = height;
-    picture.colourType = 6;
-    picture.bitDepth = 8;
-    // The picture's rows go top first.
-    for (unsigned row = height; row-- > 0;)
-        for (unsigned i = 0; i < width * 4; ++i)
-            picture.samples.push_back(rgba[std::size_t(row) * width * 4 + i]);
-    std::ofstream out(path, std::ios::binary);
-    out << TestSupport::encodePng(picture);
-    if (!out)
-        throw std::runtime_error("cannot write " + path);
+    TestSupport::writePng(path, width, height, rgba);
 }
 
 void WriteFlatPng(const std::string& path, Rgb colour, unsigned side)
 {
-    std::vector<std::uint8_t> rgba(side * side * 4);
-    for (std::size_t i = 0; i < rgba.size(); i += 4) {
-        rgba[i] = std::uint8_t(colour.r);
-        rgba[i + 1] = std::uint8_t(colour.g);
-        rgba[i + 2] = std::uint8_t(colour.b);
-        rgba[i + 3] = 255;
-    }
-    WritePng(path, side, side, rgba);
+    TestSupport::writeFlatPng(path, side, side, TestSupport::Pixel{colour.r, colour.g, colour.b, 255});
 }
 
 Rgb PixelAt(int x, int y)
 {
-    std::uint8_t p[4] = {0, 0, 0, 0};
-    glReadBuffer(GL_BACK);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
-    return Rgb{p[0], p[1], p[2]};
+    const TestSupport::Pixel p = TestSupport::backBufferPixel(x, y);
+    return Rgb{p.r, p.g, p.b};
 }
 
 std::vector<Rgb> BackBuffer()
 {
     std::vector<std::uint8_t> rgba(std::size_t(WindowWidth) * WindowHeight * 4);
-    glReadBuffer(GL_BACK);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, WindowWidth, WindowHeight, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
     std::vector<Rgb> pixels(std::size_t(WindowWidth) * WindowHeight);
