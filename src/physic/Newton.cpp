@@ -13,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/Math.h"
 #include "physic/NewtonTuning.h"
 
 namespace {
@@ -1073,28 +1074,11 @@ void NewtonDestroyJoint(const NewtonWorld*, const NewtonJoint* joint)
 
 // ---- Angles -----------------------------------------------------------------
 
+// The game's own Euler convention, so that both sides agree on every angle.
 void NewtonSetEulerAngle(const float* angles, float* matrix)
 {
-    const float cx = std::cos(angles[0]), sx = std::sin(angles[0]);
-    const float cy = std::cos(angles[1]), sy = std::sin(angles[1]);
-    const float cz = std::cos(angles[2]), sz = std::sin(angles[2]);
-    const float rows[16] = {cy * cz,
-                            cy * sz,
-                            -sy,
-                            0,
-                            sx * sy * cz - cx * sz,
-                            sx * sy * sz + cx * cz,
-                            sx * cy,
-                            0,
-                            cx * sy * cz + sx * sz,
-                            cx * sy * sz - sx * cz,
-                            cx * cy,
-                            0,
-                            0,
-                            0,
-                            0,
-                            1};
-    std::copy(rows, rows + 16, matrix);
+    const Math::Matrix r = Math::EulerMatrix(angles[0], angles[1], angles[2], 0, 0, 0, Math::Radians);
+    std::copy(r.m, r.m + 16, matrix);
 }
 
 void NewtonGetEulerAngle(const float* m, float* angles)
