@@ -89,17 +89,23 @@ const std::string& ScratchDir()
     return scratch().path();
 }
 
-Gra::Renderer& CleanRenderer(unsigned width, unsigned height)
+void ResetRenderer(Gra::Renderer& renderer)
 {
-    Gra::Renderer& renderer = SharedRenderer();
     renderer.meshes.clear();
     renderer.alphaMeshes.clear();
     renderer.objects2D.clear();
     renderer.animatedObjects.clear();
     renderer.setCamera(nullptr);
     renderer.setGround(nullptr);
+    renderer.setSkybox(nullptr);
     renderer.SetShowsFog(false);
     renderer.setBGColor(0, 0, 0, 0);
+}
+
+Gra::Renderer& CleanRenderer(unsigned width, unsigned height)
+{
+    Gra::Renderer& renderer = SharedRenderer();
+    ResetRenderer(renderer);
     if (renderer.width != width || renderer.height != height) {
         if (!renderer.SetVideoMode(width, height, false))
             throw std::runtime_error("cannot open the test window");

@@ -30,8 +30,12 @@ const std::vector<std::uint8_t>& SplashPicture();
 // A scratch directory that lives as long as the process.
 const std::string& ScratchDir();
 
+// Empties every registration list and clears the camera, terrain and sky
+// box; fog off, black background.
+void ResetRenderer(Gra::Renderer& renderer);
+
 // Brings the shared renderer to a known state between tests: a 320 by 240
-// window, empty lists, no camera, fog off and never set, black background.
+// window, reset as ResetRenderer does, fog never set.
 Gra::Renderer& CleanRenderer(unsigned width = 320, unsigned height = 240);
 
 } // namespace GraTest

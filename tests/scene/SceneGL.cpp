@@ -79,14 +79,7 @@ std::unique_ptr<Gra::Renderer> makeRenderer()
 Gra::Renderer& CleanRenderer()
 {
     static std::unique_ptr<Gra::Renderer> renderer = makeRenderer();
-    renderer->meshes.clear();
-    renderer->alphaMeshes.clear();
-    renderer->objects2D.clear();
-    renderer->animatedObjects.clear();
-    renderer->setCamera(nullptr);
-    renderer->setSkybox(nullptr);
-    renderer->SetShowsFog(false);
-    renderer->setBGColor(0, 0, 0, 0);
+    GraTest::ResetRenderer(*renderer);
     glColor4f(1, 1, 1, 1);
     return *renderer;
 }
