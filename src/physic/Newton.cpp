@@ -142,6 +142,30 @@ MassProperties hullProperties(const btConvexHullComputer& hull, const std::vecto
 
 btVector3 toBt(const float* v) { return btVector3(v[0], v[1], v[2]); }
 
+void fromBt(const btVector3& v, float* out)
+{
+    out[0] = v.x();
+    out[1] = v.y();
+    out[2] = v.z();
+}
+
+// A shape's placement; a missing or broken matrix leaves it where it is.
+btTransform offsetFrom(const float* matrix)
+{
+    btTransform offset = btTransform::getIdentity();
+    if (matrix && finiteN(matrix, 16))
+        offset.setFromOpenGLMatrix(matrix);
+    return offset;
+}
+
+// Point i of an array of points strideInBytes apart; a stride shorter than
+// one point counts as tightly packed.
+const float* pointAt(const float* points, int strideInBytes, int i)
+{
+    const int stride = strideInBytes >= int(3 * sizeof(float)) ? strideInBytes : int(3 * sizeof(float));
+    return reinterpret_cast<const float*>(reinterpret_cast<const char*>(points) + size_t(i) * size_t(stride));
+}
+
 } // namespace
 
 struct NewtonCollision {
@@ -213,6 +237,15 @@ struct NewtonBody {
         t.setFromOpenGLMatrix(m);
         t.setOrigin(t.getOrigin() + t.getBasis() * centre);
         return t;
+    }
+    // Puts the body's own frame at m; a move made by the game is not
+    // reported back to it.
+    void placeAt(const float* m)
+    {
+        const btTransform t = toBullet(m);
+        rigid->setWorldTransform(t);
+        rigid->setInterpolationWorldTransform(t);
+        lastReported = lastGood = t;
     }
     void fromBullet(const btTransform& t, float* m) const
     {
@@ -592,16 +625,12 @@ NewtonCollision* NewtonCreateConvexHull(const NewtonWorld*, int count, const flo
                                         const float* offsetMatrix)
 {
     NewtonCollision* c = new NewtonCollision(NewtonCollision::Hull);
-    btTransform offset = btTransform::getIdentity();
-    if (offsetMatrix && finiteN(offsetMatrix, 16))
-        offset.setFromOpenGLMatrix(offsetMatrix);
+    const btTransform offset = offsetFrom(offsetMatrix);
     std::vector<btVector3> cloud;
     if (points && count > 0) {
-        const int stride = strideInBytes >= int(3 * sizeof(float)) ? strideInBytes : int(3 * sizeof(float));
-        const char* bytes = reinterpret_cast<const char*>(points);
         cloud.reserve(size_t(count));
         for (int i = 0; i < count; ++i) {
-            const float* p = reinterpret_cast<const float*>(bytes + size_t(i) * size_t(stride));
+            const float* p = pointAt(points, strideInBytes, i);
             if (finiteN(p, 3))
                 cloud.push_back(offset * toBt(p));
         }
@@ -681,9 +710,7 @@ NewtonCollision* NewtonCreateCylinder(const NewtonWorld*, float radius, float he
     btCylinderShapeX* cylinder = new btCylinderShapeX(btVector3(height / 2, radius, radius));
     btScalar volume = SIMD_PI * radius * radius * height;
     btMatrix3x3 moment(height * height / 12, 0, 0, 0, radius * radius / 4, 0, 0, 0, radius * radius / 4);
-    btTransform offset = btTransform::getIdentity();
-    if (offsetMatrix && finiteN(offsetMatrix, 16))
-        offset.setFromOpenGLMatrix(offsetMatrix);
+    const btTransform offset = offsetFrom(offsetMatrix);
     if (offset == btTransform::getIdentity()) {
         c->shape.reset(cylinder);
     } else {
@@ -723,14 +750,12 @@ void NewtonTreeCollisionAddFace(const NewtonCollision* tree, int vertexCount, co
     NewtonCollision* c = mut(tree);
     if (c->kind != NewtonCollision::Tree || !c->building || vertexCount < 3 || !vertices)
         return;
-    const int stride = strideInBytes >= int(3 * sizeof(float)) ? strideInBytes : int(3 * sizeof(float));
-    const char* bytes = reinterpret_cast<const char*>(vertices);
     for (int i = 0; i < vertexCount; ++i)
-        if (!finiteN(reinterpret_cast<const float*>(bytes + size_t(i) * size_t(stride)), 3))
+        if (!finiteN(pointAt(vertices, strideInBytes, i), 3))
             return; // a face with a broken corner would poison the whole tree
     const int first = int(c->treeVertices.size() / 3);
     for (int i = 0; i < vertexCount; ++i) {
-        const float* p = reinterpret_cast<const float*>(bytes + size_t(i) * size_t(stride));
+        const float* p = pointAt(vertices, strideInBytes, i);
         c->treeVertices.insert(c->treeVertices.end(), {p[0], p[1], p[2]});
     }
     for (int i = 1; i + 1 < vertexCount; ++i) {
@@ -909,29 +934,18 @@ void NewtonBodySetCentreOfMass(const NewtonBody* body, const float* centre)
             b->centreWrapper->addChildShape(shift, shape);
         }
     }
-    btTransform t = b->toBullet(m);
-    b->rigid->setWorldTransform(t);
-    b->rigid->setInterpolationWorldTransform(t);
-    b->lastReported = b->lastGood = t;
+    b->placeAt(m);
     readd(b);
 }
 
-void NewtonBodyGetCentreOfMass(const NewtonBody* body, float* centre)
-{
-    centre[0] = body->centre.x();
-    centre[1] = body->centre.y();
-    centre[2] = body->centre.z();
-}
+void NewtonBodyGetCentreOfMass(const NewtonBody* body, float* centre) { fromBt(body->centre, centre); }
 
 void NewtonBodySetMatrix(const NewtonBody* body, const float* matrix)
 {
     NewtonBody* b = mut(body);
     if (!finiteN(matrix, 16) || b->dead)
         return;
-    btTransform t = b->toBullet(matrix);
-    b->rigid->setWorldTransform(t);
-    b->rigid->setInterpolationWorldTransform(t);
-    b->lastReported = b->lastGood = t;
+    b->placeAt(matrix);
     if (b->dynamic())
         b->rigid->activate(true);
     b->world->dynamics.updateSingleAabb(b->rigid.get());
@@ -948,13 +962,7 @@ void NewtonBodySetVelocity(const NewtonBody* body, const float* velocity)
     b->rigid->activate(true);
 }
 
-void NewtonBodyGetVelocity(const NewtonBody* body, float* velocity)
-{
-    const btVector3& v = body->rigid->getLinearVelocity();
-    velocity[0] = v.x();
-    velocity[1] = v.y();
-    velocity[2] = v.z();
-}
+void NewtonBodyGetVelocity(const NewtonBody* body, float* velocity) { fromBt(body->rigid->getLinearVelocity(), velocity); }
 
 void NewtonBodySetOmega(const NewtonBody* body, const float* omega)
 {
@@ -965,13 +973,7 @@ void NewtonBodySetOmega(const NewtonBody* body, const float* omega)
     b->rigid->activate(true);
 }
 
-void NewtonBodyGetOmega(const NewtonBody* body, float* omega)
-{
-    const btVector3& v = body->rigid->getAngularVelocity();
-    omega[0] = v.x();
-    omega[1] = v.y();
-    omega[2] = v.z();
-}
+void NewtonBodyGetOmega(const NewtonBody* body, float* omega) { fromBt(body->rigid->getAngularVelocity(), omega); }
 
 void NewtonBodySetForce(const NewtonBody* body, const float* force) { mut(body)->force = toBt(force); }
 void NewtonBodySetTorque(const NewtonBody* body, const float* torque) { mut(body)->torque = toBt(torque); }
