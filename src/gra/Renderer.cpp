@@ -33,6 +33,15 @@ void removeAll(std::vector<T*>& list, T* item)
     list.erase(std::remove(list.begin(), list.end(), item), list.end());
 }
 
+// Deletes what a cache owns and forgets it.
+template <class Cache>
+void deleteAll(Cache& cache)
+{
+    for (auto& entry : cache)
+        delete entry.second;
+    cache.clear();
+}
+
 void setPerspective(unsigned width, unsigned height, double farPlane)
 {
     glMatrixMode(GL_PROJECTION);
@@ -134,24 +143,12 @@ Renderer::~Renderer()
 
 void Renderer::releaseCaches()
 {
-    std::for_each(textures.begin(), textures.end(),
-                  with_data<OS::Path, Texture*, void (*)(Texture*)>(delete_item<Texture>));
-    textures.clear();
-    std::for_each(models.begin(), models.end(),
-                  with_data<OS::Path, Res::VTLMFile*, void (*)(Res::VTLMFile*)>(delete_item<Res::VTLMFile>));
-    models.clear();
-    std::for_each(shaders.begin(), shaders.end(),
-                  with_data<OS::Path, AssemblyShader*, void (*)(AssemblyShader*)>(delete_item<AssemblyShader>));
-    shaders.clear();
-    std::for_each(glslPrograms.begin(), glslPrograms.end(),
-                  with_data<std::string, GLSLProgram*, void (*)(GLSLProgram*)>(delete_item<GLSLProgram>));
-    glslPrograms.clear();
-    std::for_each(glslShaders.begin(), glslShaders.end(),
-                  with_data<std::string, GLSLShader*, void (*)(GLSLShader*)>(delete_item<GLSLShader>));
-    glslShaders.clear();
-    std::for_each(fonts.begin(), fonts.end(),
-                  with_data<int, FTGLTextureFont*, void (*)(FTGLTextureFont*)>(delete_item<FTGLTextureFont>));
-    fonts.clear();
+    deleteAll(textures);
+    deleteAll(models);
+    deleteAll(shaders);
+    deleteAll(glslPrograms);
+    deleteAll(glslShaders);
+    deleteAll(fonts);
 }
 
 // Registration ---------------------------------------------------------------
