@@ -5,8 +5,6 @@
 #include <png.h>
 
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <random>
 #include <string>
@@ -17,6 +15,7 @@
 #include "res/VTLMFile.h"
 #include "res/VTLMXMLFile.h"
 #include "support/PngWriter.h"
+#include "support/TempDir.h"
 
 namespace {
 
@@ -24,7 +23,8 @@ const unsigned pictureSide = 2048;
 const unsigned gridSide = 317; // 316 x 316 quads: 199,712 triangles
 
 struct Files {
-    std::string dir;
+    TestSupport::TempDir temp;
+    const std::string dir = temp.path();
     std::string png;
     std::string prep;
     std::string vtlm;
@@ -32,17 +32,8 @@ struct Files {
 
     Files()
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "vortelia-bench-XXXXXX").string();
-        if (!mkdtemp(pattern.data()))
-            std::abort();
-        dir = pattern;
         makePicture();
         makeModel();
-    }
-    ~Files()
-    {
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
     }
 
     void makePicture()
@@ -61,8 +52,7 @@ struct Files {
                 p.samples[i++] = ((x + y) / 16) & 255;
                 p.samples[i++] = 255 - (random() % 4);
             }
-        png = dir + "/picture.png";
-        std::ofstream(png, std::ios::binary) << TestSupport::encodePng(p);
+        png = temp.write("picture.png", TestSupport::encodePng(p));
     }
 
     void makeModel()
