@@ -68,4 +68,11 @@ void BindVertexArrays(unsigned positionBuffer, unsigned texCoordBuffer, unsigned
     glNormalPointer(GL_FLOAT, 0, nullptr);
 }
 
+void UploadStaticBuffer(GLenum target, unsigned& name, std::size_t bytes, const void* data)
+{
+    current.GenBuffersARB(1, &name);
+    current.BindBufferARB(target, name);
+    current.BufferDataARB(target, GLsizeiptrARB(bytes), data, GL_STATIC_DRAW_ARB);
+}
+
 } // namespace Gra

@@ -5,6 +5,8 @@
 // (Gra::Renderer::extensionSupported), never from a non-null entry here.
 #pragma once
 
+#include <cstddef>
+
 #include <GL/gl.h>
 #include <GL/glext.h>
 #include <GL/glu.h>
@@ -66,5 +68,10 @@ GLContext& GL();
 // per vertex, tightly packed) at three buffers of the current context. The
 // normal buffer stays bound as the array buffer.
 void BindVertexArrays(unsigned positionBuffer, unsigned texCoordBuffer, unsigned normalBuffer);
+
+// Makes a buffer of the current context holding bytes of data that is drawn
+// many times and changed never, names it in name and leaves it bound to
+// target.
+void UploadStaticBuffer(GLenum target, unsigned& name, std::size_t bytes, const void* data);
 
 } // namespace Gra

@@ -81,15 +81,9 @@ LoadScreen::LoadScreen(Renderer* renderer_)
     glLoadIdentity();
 
     const Frame frame = BuildFrame(width);
-    GL().GenBuffersARB(1, &vertexBuffer);
-    GL().BindBufferARB(GL_ARRAY_BUFFER_ARB, vertexBuffer);
-    GL().BufferDataARB(GL_ARRAY_BUFFER_ARB, sizeof frame.positions, frame.positions, GL_STATIC_DRAW_ARB);
-    GL().GenBuffersARB(1, &texCoordBuffer);
-    GL().BindBufferARB(GL_ARRAY_BUFFER_ARB, texCoordBuffer);
-    GL().BufferDataARB(GL_ARRAY_BUFFER_ARB, sizeof frame.texCoords, frame.texCoords, GL_STATIC_DRAW_ARB);
-    GL().GenBuffersARB(1, &indexBuffer);
-    GL().BindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, indexBuffer);
-    GL().BufferDataARB(GL_ELEMENT_ARRAY_BUFFER_ARB, sizeof frame.indices, frame.indices, GL_STATIC_DRAW_ARB);
+    UploadStaticBuffer(GL_ARRAY_BUFFER_ARB, vertexBuffer, sizeof frame.positions, frame.positions);
+    UploadStaticBuffer(GL_ARRAY_BUFFER_ARB, texCoordBuffer, sizeof frame.texCoords, frame.texCoords);
+    UploadStaticBuffer(GL_ELEMENT_ARRAY_BUFFER_ARB, indexBuffer, sizeof frame.indices, frame.indices);
 
     renderer->add2DObject(this);
 }

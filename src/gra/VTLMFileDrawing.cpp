@@ -15,14 +15,6 @@ void deleteGLBuffers(int count, const unsigned* names)
     Gra::GL().DeleteBuffersARB(count, names);
 }
 
-void upload(GLenum target, unsigned& name, std::size_t bytes, const void* data)
-{
-    const Gra::GLContext& gl = Gra::GL();
-    gl.GenBuffersARB(1, &name);
-    gl.BindBufferARB(target, name);
-    gl.BufferDataARB(target, GLsizeiptrARB(bytes), data, GL_STATIC_DRAW_ARB);
-}
-
 } // namespace
 
 namespace Res {
@@ -33,9 +25,9 @@ void VTLMMesh::Compile(Gra::Renderer* renderer)
         return;
     // The model's destructor deletes the buffers through this.
     deleteBuffers = deleteGLBuffers;
-    upload(GL_ARRAY_BUFFER_ARB, positionBuffer, 12u * vertexCount, positions.data());
-    upload(GL_ARRAY_BUFFER_ARB, normalBuffer, 12u * vertexCount, normals.data());
-    upload(GL_ARRAY_BUFFER_ARB, texCoordBuffer, 8u * vertexCount, texCoords.data());
+    Gra::UploadStaticBuffer(GL_ARRAY_BUFFER_ARB, positionBuffer, 12u * vertexCount, positions.data());
+    Gra::UploadStaticBuffer(GL_ARRAY_BUFFER_ARB, normalBuffer, 12u * vertexCount, normals.data());
+    Gra::UploadStaticBuffer(GL_ARRAY_BUFFER_ARB, texCoordBuffer, 8u * vertexCount, texCoords.data());
     try {
         std::for_each(groups.begin(), groups.end(), CompileGroup{renderer});
         std::for_each(children.begin(), children.end(), CompileMesh{renderer});
@@ -58,7 +50,7 @@ void VTLMMesh::Group::Compile(Gra::Renderer* renderer)
     deleteBuffers = deleteGLBuffers;
     // The texture first: when it fails, no buffer has been made yet.
     textureName = renderer->GetTexture(texture)->name;
-    upload(GL_ELEMENT_ARRAY_BUFFER_ARB, indexBuffer, 4u * indexCount, indices.data());
+    Gra::UploadStaticBuffer(GL_ELEMENT_ARRAY_BUFFER_ARB, indexBuffer, 4u * indexCount, indices.data());
     compiled = true;
 }
 
