@@ -49,26 +49,7 @@ wchar_t utf8stream::getUTF32()
     const int b = readByte();
     if (decodeEntities && b == '&')
         return readEntity();
-    if (b < 0)
-        return 0;
-    if (b < 0x80)
-        return b;
-    if (b <= 0xDF) {
-        const int b1 = readByte();
-        return ((b & 0x1F) << 6) | (b1 & 0x3F);
-    }
-    if (b <= 0xEF) {
-        const int b1 = readByte();
-        const int b2 = readByte();
-        return ((b & 0x0F) << 12) | ((b1 & 0x3F) << 6) | (b2 & 0x3F);
-    }
-    if (b <= 0xF7) {
-        const int b1 = readByte();
-        const int b2 = readByte();
-        const int b3 = readByte();
-        return ((b & 0x07) << 18) | ((b1 & 0x3F) << 12) | ((b2 & 0x3F) << 6) | (b3 & 0x3F);
-    }
-    return 0;
+    return decodeSequence(b, [this] { return readByte(); });
 }
 
 wchar_t utf8stream::readEntity()

@@ -21,6 +21,34 @@ public:
     // Set by the XML parser around attribute values.
     bool decodeEntities = false;
 
+protected:
+    // One code point from its first byte (0 for a negative one, the end of
+    // input); readByte() gives the bytes that follow, unchecked.
+    template <class ReadByte>
+    static wchar_t decodeSequence(int first, ReadByte&& readByte)
+    {
+        if (first < 0)
+            return 0;
+        if (first < 0x80)
+            return first;
+        if (first <= 0xDF) {
+            const int b1 = readByte();
+            return ((first & 0x1F) << 6) | (b1 & 0x3F);
+        }
+        if (first <= 0xEF) {
+            const int b1 = readByte();
+            const int b2 = readByte();
+            return ((first & 0x0F) << 12) | ((b1 & 0x3F) << 6) | (b2 & 0x3F);
+        }
+        if (first <= 0xF7) {
+            const int b1 = readByte();
+            const int b2 = readByte();
+            const int b3 = readByte();
+            return ((first & 0x07) << 18) | ((b1 & 0x3F) << 12) | ((b2 & 0x3F) << 6) | (b3 & 0x3F);
+        }
+        return 0;
+    }
+
 private:
     int readByte();
     wchar_t readEntity();

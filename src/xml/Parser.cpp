@@ -84,24 +84,7 @@ wchar_t Parser::nextSlow()
 
 wchar_t Parser::decode(int b)
 {
-    if (b < 0x80)
-        return b < 0 ? 0 : b;
-    wchar_t c;
-    if (b <= 0xDF) {
-        const int b1 = readByte();
-        c = ((b & 0x1F) << 6) | (b1 & 0x3F);
-    } else if (b <= 0xEF) {
-        const int b1 = readByte();
-        const int b2 = readByte();
-        c = ((b & 0x0F) << 12) | ((b1 & 0x3F) << 6) | (b2 & 0x3F);
-    } else if (b <= 0xF7) {
-        const int b1 = readByte();
-        const int b2 = readByte();
-        const int b3 = readByte();
-        c = ((b & 0x07) << 18) | ((b1 & 0x3F) << 12) | ((b2 & 0x3F) << 6) | (b3 & 0x3F);
-    } else {
-        return 0;
-    }
+    const wchar_t c = decodeSequence(b, [this] { return readByte(); });
     return atEnd() ? 0 : c;
 }
 
