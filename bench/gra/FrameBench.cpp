@@ -6,9 +6,11 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include <SDL.h>
@@ -22,16 +24,27 @@
 
 namespace {
 
-std::string scratchDir()
+// The run's pictures and preferences, removed again when the process ends.
+const std::string& scratchDir()
 {
-    static std::string dir = [] {
-        char pattern[] = "/tmp/vortelia-bench-gra-XXXXXX";
-        const char* made = mkdtemp(pattern);
-        if (made == nullptr)
-            throw std::runtime_error("no scratch directory");
-        return std::string(made);
-    }();
-    return dir;
+    struct Scratch {
+        std::string path;
+        Scratch()
+        {
+            char pattern[] = "/tmp/vortelia-bench-gra-XXXXXX";
+            const char* made = mkdtemp(pattern);
+            if (made == nullptr)
+                throw std::runtime_error("no scratch directory");
+            path = made;
+        }
+        ~Scratch()
+        {
+            std::error_code ignored;
+            std::filesystem::remove_all(path, ignored);
+        }
+    };
+    static Scratch dir;
+    return dir.path;
 }
 
 void writeCheckerPng(const std::string& path, unsigned side)
