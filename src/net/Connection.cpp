@@ -4,7 +4,6 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
-#include <sys/select.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -23,27 +22,19 @@ const unsigned datagramSize = MaximumPayloadSize + 4;
 // many before it gives the frame back; the rest wait for the next poll.
 const unsigned maximumSkippedPerPoll = 64;
 
-bool readable(int socket)
-{
-    fd_set set;
-    FD_ZERO(&set);
-    FD_SET(socket, &set);
-    timeval zero = {0, 0};
-    return select(socket + 1, &set, nullptr, nullptr, &zero) > 0;
-}
-
 enum class Poll { Nothing, Skip, Datagram };
 
 // One step of a polling pass: nothing waiting, a datagram to pass over (a
 // failed receive or a sender that is not IPv4), or a datagram of *size bytes
-// from an IPv4 sender.
+// from an IPv4 sender. The non-blocking receive itself tells whether anything
+// waits, so no readiness check goes before it.
 Poll receiveOne(int socket, unsigned char* buffer, sockaddr_in& from, unsigned& size)
 {
-    if (!readable(socket))
-        return Poll::Nothing;
     socklen_t fromSize = sizeof from;
     const ssize_t n = recvfrom(socket, buffer, datagramSize, MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&from),
                                &fromSize);
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
+        return Poll::Nothing;
     if (n < 0 || fromSize != sizeof(sockaddr_in) || from.sin_family != AF_INET)
         return Poll::Skip;
     size = unsigned(n);
