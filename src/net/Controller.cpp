@@ -24,19 +24,9 @@ const unsigned largestVarint = 5;
 // empty count of variables; so calls a packet has carried always fit again.
 const unsigned callBudget = MaximumPayloadSize - headerSize - largestVarint;
 
-unsigned varintSize(unsigned v)
-{
-    unsigned n = 1;
-    while (v >= 0x80) {
-        v >>= 7;
-        ++n;
-    }
-    return n;
-}
-
 unsigned callSize(const Controller::MessageCall& call, unsigned sequence)
 {
-    return varintSize(sequence) + varintSize(call.actor) + varintSize(call.function) + varintSize(call.length) +
+    return VarintSize(sequence) + VarintSize(call.actor) + VarintSize(call.function) + VarintSize(call.length) +
            call.length;
 }
 
@@ -166,7 +156,7 @@ void Controller::MakePacket(unsigned char** data, unsigned* length, Peer& peer)
     unsigned callCount = 0, callBytes = 0;
     for (const MessageCall& call : peer.calls) {
         const unsigned size = callSize(call, call.carried ? call.sequence : sequence);
-        if (varintSize(callCount + 1) + callBytes + size > callBudget)
+        if (VarintSize(callCount + 1) + callBytes + size > callBudget)
             break;
         callBytes += size;
         ++callCount;
@@ -190,7 +180,7 @@ void Controller::MakePacket(unsigned char** data, unsigned* length, Peer& peer)
         if (entry.second->WritesVariables(isServer))
             writers.push_back(entry);
     const unsigned writerTotal = static_cast<unsigned>(writers.size());
-    const unsigned room = MaximumPayloadSize - stream.GetLength() - varintSize(writerTotal);
+    const unsigned room = MaximumPayloadSize - stream.GetLength() - VarintSize(writerTotal);
     WriteDataStream entries;
     unsigned written = 0, lastWritten = 0;
     const unsigned start = peer.variableCursor < writerTotal ? peer.variableCursor : 0;

@@ -115,12 +115,10 @@ void WriteDataStream::Write(const std::string& s)
     if (s.size() > UINT32_MAX - 5)
         throw VT_ERROR("Could not allocate new data");
     // Room for both parts first, so that a failure writes neither.
-    unsigned prefix = 1;
-    for (std::size_t rest = s.size() >> 7; rest; rest >>= 7)
-        ++prefix;
-    reserve(static_cast<unsigned>(s.size()) + prefix);
-    WriteVarint(static_cast<unsigned>(s.size()));
-    Write(s.data(), static_cast<unsigned>(s.size()));
+    const unsigned n = static_cast<unsigned>(s.size());
+    reserve(n + VarintSize(n));
+    WriteVarint(n);
+    Write(s.data(), n);
 }
 
 void WriteDataStream::Write(const std::wstring&)

@@ -10,6 +10,17 @@
 
 namespace Net {
 
+// The bytes WriteVarint() takes for v.
+inline unsigned VarintSize(unsigned v)
+{
+    unsigned n = 1;
+    while (v >= 0x80) {
+        v >>= 7;
+        ++n;
+    }
+    return n;
+}
+
 // Appends values to a growing heap buffer (malloc/realloc/free). A user that
 // keeps the bytes beyond the stream's life takes them with TakeData().
 class WriteDataStream {
