@@ -1,6 +1,7 @@
 #include "xml/Element.h"
 
 #include "core/Error.h"
+#include "os/Text.h"
 #include "xml/Parser.h"
 
 #include <memory>
@@ -8,25 +9,11 @@
 
 namespace XML {
 
-namespace {
-
-// Element names are ASCII: the parser accepts no other name characters.
-std::string narrow(const std::wstring& text)
-{
-    std::string out;
-    out.reserve(text.size());
-    for (wchar_t c : text)
-        out += (c >= 0 && c < 0x80) ? static_cast<char>(c) : '?';
-    return out;
-}
-
-} // namespace
-
 Element::~Element() = default;
 
 ConcreteElement::ConcreteElement(Parser& p) : name(p.name)
 {
-    ScopedErrorPrefix context("Parsing element %s", narrow(name).c_str());
+    ScopedErrorPrefix context("Parsing element %s", OS::UTF8FromWide(name).c_str());
     readAttributes(p);
 }
 
