@@ -88,8 +88,11 @@ DirectoryIterator& DirectoryIterator::operator++()
         return *this;
     const std::string name = std::move(pending.back());
     pending.pop_back();
-    if (recursive && FileSystem::IsRealDirectory(Path::Join(root, name)))
-        FileSystem::QueueEntries(Path::Join(root, name), name + "/", pending);
+    if (recursive) {
+        const std::string path = Path::Join(root, name);
+        if (FileSystem::IsRealDirectory(path))
+            FileSystem::QueueEntries(path, name + "/", pending);
+    }
     takeNext();
     return *this;
 }
