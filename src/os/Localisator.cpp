@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <utility>
 #include <vector>
 
 namespace OS {
@@ -88,12 +89,14 @@ void Localisator::load(std::istream& input)
 
 std::wstring& Localisator::getString(std::wstring key, std::wstring context)
 {
-    auto found = table.find({key, context});
+    // The arguments are already copies: they become the lookup key itself.
+    std::pair<std::wstring, std::wstring> id(std::move(key), std::move(context));
+    auto found = table.find(id);
     if (found != table.end())
         return found->second;
-    PrintWide(L"Did not find string for key \"" + key + L"\" in context " + context + L"\n");
-    std::wstring text = key;
-    return table.emplace(std::make_pair(std::move(key), std::move(context)), std::move(text)).first->second;
+    PrintWide(L"Did not find string for key \"" + id.first + L"\" in context " + id.second + L"\n");
+    std::wstring text = id.first;
+    return table.emplace(std::move(id), std::move(text)).first->second;
 }
 
 std::string Localisator::LanguageTag(const char* locale)
