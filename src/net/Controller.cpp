@@ -176,6 +176,7 @@ void Controller::MakePacket(unsigned char** data, unsigned* length, Peer& peer)
     }
 
     std::vector<std::pair<unsigned, Actor*>> writers;
+    writers.reserve(writerCount);
     for (const auto& entry : actors)
         if (entry.second->WritesVariables(isServer))
             writers.push_back(entry);
