@@ -1,0 +1,98 @@
+// The flyable vehicle: a replicated object, a rigid body flown by its rotor
+// forces once per physics step, and a camera (chase or cockpit) the view can
+// follow.
+#pragma once
+
+#include "core/Math.h"
+#include "gra/Drawable.h"
+#include "net/Actor.h"
+#include "physic/Body.h"
+
+#include <list>
+#include <string>
+
+namespace Gra {
+class ComplexObject;
+}
+
+namespace Game {
+
+class World;
+class WorldHost;
+class HelicopterDescription;
+
+class Helicopter : public Net::Actor, public Physic::Body, public Gra::Camera {
+public:
+    struct State {
+        unsigned tick = 0;
+        Math::Matrix matrix;
+        float lift = 0;
+        float heckRotor = 0;
+        float handlingFactor = 0;
+        float xFactor = 0;
+        float yFactor = 0;
+    };
+
+    Helicopter(World* world, const HelicopterDescription* description, unsigned owner, unsigned id);
+    ~Helicopter() override;
+
+    // Net::Actor
+    Net::ActorClass* GetClass() override;
+    const std::string& GetSubType() override;
+    bool WritesVariables(bool isServer) override;
+    bool ReadsVariables(bool isServer) override;
+    void WriteVariables(Net::WriteDataStream& stream, bool isServer) override;
+    void ReadVariables(Net::ReadDataStream& stream, bool isServer) override;
+    bool HandleFunctionCall(unsigned function, Net::ReadDataStream& stream, unsigned from) override;
+
+    // Physic::Body
+    void UpdatePhysics(float t) override;
+    void SetPosition(const Math::Matrix& m) override;
+    void SetMatrix(const float* m) override;
+
+    // Gra::Camera
+    void ApplyTransformation() override;
+    void GetCameraPosition(Math::Vector& position) override;
+
+    void SetIsOwned(bool owned) { isOwned = owned; }
+    bool GetIsOwned() const { return isOwned; }
+
+    void restart();
+    unsigned nextCameraMode();
+    void FireMissileClient();
+    void FireMissileServer(unsigned owner);
+    void GetMissileStartMatrix(Math::Matrix& m);
+
+    // The controls the player's inputs write, and the current pose.
+    State& GetState() { return states.back(); }
+    const State& GetState() const { return states.back(); }
+    const HelicopterDescription* GetDescription() const { return description; }
+
+    static float GetHandlingFactor();
+    static void SetHandlingFactor(float f, WorldHost* game);
+    void setHandlingFactor(float f);
+
+private:
+    Gra::ComplexObject* model = nullptr;
+    bool isOwned = false;
+    std::list<State> states;
+    Math::Vector heckRotorOffset{0, 0, 0, 1};
+    Math::Vector mainRotorOffset{0, 0, 0, 1};
+    World* world = nullptr;
+    Math::Vector eye{0, 0, 0, 1};
+    Math::Matrix startMatrix;
+    float maxLift = 0;
+    float heckRotorForce = 0;
+    float handlingForce = 0;
+    unsigned cameraMode = 0;
+    unsigned missileSide = 0;
+    const HelicopterDescription* description = nullptr;
+};
+
+// The factory of the actor class "hli": null when world is null or no
+// description has the id subType.
+Net::Actor* CreateHelicopter(World* world, const std::string& subType, unsigned owner, unsigned id);
+
+extern Net::ActorClass heliClass;
+
+} // namespace Game
