@@ -88,6 +88,8 @@ public:
     void SetObjectForActor(Actor* actor, unsigned id);
     Actor* ObjectForActor(unsigned id);
     void RemoveActor(unsigned id);
+    // Every object known, by id. Collect ids before removing any.
+    const std::unordered_map<unsigned, Actor*>& Objects() const { return actors; }
 
     void CallFunction(unsigned number, unsigned actor, unsigned function, unsigned length, const unsigned char* data);
     void CallFunction(unsigned actor, unsigned function, unsigned length, const unsigned char* data);
