@@ -27,7 +27,7 @@ std::string formatPrefix(const char* format, va_list args)
 
 } // namespace
 
-Error::Error(Joined, const char* file, int line, std::initializer_list<std::string_view> pieces)
+Error::Error(Joined, const char* file, int line, std::initializer_list<Piece> pieces)
 {
     msg = "In file ";
     msg += file;
@@ -38,8 +38,11 @@ Error::Error(Joined, const char* file, int line, std::initializer_list<std::stri
         msg += s.text;
         msg += ":\n\t";
     }
-    for (std::string_view piece : pieces)
-        msg += piece;
+    for (const Piece& piece : pieces) {
+        if (piece.end)
+            break;
+        msg += piece.text;
+    }
     if (!prefixes().empty() && prefixes().back().readErrno) {
         const int error = errno;
         msg += "\n\t\tErrno has value ";

@@ -2,6 +2,7 @@
 // line and repeats every context line pushed with ErrorPrefix at that moment.
 #pragma once
 
+#include <cstddef>
 #include <exception>
 #include <initializer_list>
 #include <string>
@@ -10,10 +11,12 @@
 class Error : public std::exception {
 public:
     // Error(file, line, piece, piece, ...): the pieces are joined without
-    // separators. Use the VT_ERROR macro, which supplies file and line.
+    // separators. Use the VT_ERROR macro, which supplies file and line. A null
+    // piece ends the list, as in the classic C form whose list of const char*
+    // closes with NULL: it and whatever follows it are left out.
     template <class... Pieces>
     Error(const char* file, int line, const Pieces&... pieces)
-        : Error(Joined{}, file, line, {std::string_view(pieces)...})
+        : Error(Joined{}, file, line, {Piece(pieces)...})
     {
     }
     ~Error() override;
@@ -27,7 +30,16 @@ public:
 
 private:
     struct Joined {};
-    Error(Joined, const char* file, int line, std::initializer_list<std::string_view> pieces);
+    // One text piece, or the end of the list.
+    struct Piece {
+        Piece(const char* text_) : text(text_ ? std::string_view(text_) : std::string_view()), end(!text_) {}
+        Piece(std::nullptr_t) : end(true) {}
+        Piece(std::string_view text_) : text(text_) {}
+        Piece(const std::string& text_) : text(text_) {}
+        std::string_view text;
+        bool end = false;
+    };
+    Error(Joined, const char* file, int line, std::initializer_list<Piece> pieces);
 
     std::string msg;
 };

@@ -36,6 +36,17 @@ TEST_F(ErrorTest, TextWithoutContext)
     EXPECT_EQ(body(VT_ERROR("Compile failed: ", std::string("log"))), "Compile failed: log");
 }
 
+// The classic calling convention: const char* pieces closed by a null pointer.
+TEST_F(ErrorTest, NullPieceEndsTheList)
+{
+    const char* end = nullptr;
+    EXPECT_EQ(body(Error(__FILE__, __LINE__, "Can't open ", "model.vtlm", end)), "Can't open model.vtlm");
+    EXPECT_EQ(body(Error(__FILE__, __LINE__, "Kept", nullptr, "dropped", std::string("too"))), "Kept");
+    EXPECT_EQ(body(Error(__FILE__, __LINE__, end)), "");
+    ErrorPrefix("Reading %s", "map");
+    EXPECT_EQ(body(Error(__FILE__, __LINE__, "Broken", end)), "Reading map:\n\tBroken");
+}
+
 TEST_F(ErrorTest, NestedContextsOutermostFirst)
 {
     ErrorPrefix("Loading %s", "a");
