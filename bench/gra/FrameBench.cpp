@@ -3,6 +3,7 @@
 // renderer for comparable figures): a 640 by 480 window.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -149,6 +150,14 @@ void BM_FrameWith200Models(benchmark::State& state)
     OverviewCamera camera;
     r.setCamera(&camera);
 
+    // The first frame compiles and uploads the model: it is reported on its
+    // own, so the timed frames are the steady ones a player sees.
+    const auto firstStart = std::chrono::steady_clock::now();
+    r.render();
+    SDL_GL_SwapBuffers();
+    glFinish();
+    const std::chrono::duration<double, std::milli> first = std::chrono::steady_clock::now() - firstStart;
+
     for (auto _ : state) {
         r.render();
         SDL_GL_SwapBuffers();
@@ -165,6 +174,7 @@ void BM_FrameWith200Models(benchmark::State& state)
     state.counters["covered"] = double(covered) / (640.0 * 480.0);
     state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["triangles"] = 200.0 * 3200;
+    state.counters["first_frame_ms"] = first.count();
 
     r.setCamera(nullptr);
     objects.clear();

@@ -1,4 +1,4 @@
-// Reading a map-sized document into a tree, next to expat scanning the same
+// Reading a map-sized document into a tree and deleting it, next to expat scanning the same
 // bytes with empty handlers.
 #include "xml/Document.h"
 #include "xml/Parser.h"
@@ -70,10 +70,9 @@ void DocumentTree(benchmark::State& state)
         std::istream in(&buffer);
         XML::Document document(in);
         benchmark::DoNotOptimize(document.root);
-        // The game keeps every tree; a benchmark loop cannot.
-        state.PauseTiming();
+        // Timed with the reading: the game deletes its map document once
+        // loading ends, so the deletion is part of what a document costs.
         delete document.root;
-        state.ResumeTiming();
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * doc.size());
 }
