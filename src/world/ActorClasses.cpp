@@ -1,4 +1,5 @@
 #include "world/Helicopter.h"
+#include "world/Missile.h"
 #include "world/World.h"
 
 namespace Game {
@@ -6,6 +7,7 @@ namespace Game {
 void RegisterWorldActorClasses()
 {
     Net::ActorClass::RegisterClass(&heliClass, "hli");
+    Net::ActorClass::RegisterClass(&missileClass, "msl");
 }
 
 } // namespace Game

@@ -9,10 +9,14 @@
 #include "physic/Body.h"
 
 #include <list>
+#include <memory>
 #include <string>
 
 namespace Gra {
 class ComplexObject;
+}
+namespace Res {
+class VTLMFile;
 }
 
 namespace Game {
@@ -67,6 +71,11 @@ public:
     State& GetState() { return states.back(); }
     const State& GetState() const { return states.back(); }
     const HelicopterDescription* GetDescription() const { return description; }
+    const Math::Matrix& GetStartMatrix() const { return startMatrix; }
+    unsigned GetCameraMode() const { return cameraMode; }
+    // Null when the helicopter can fly; otherwise why not (the factory then
+    // makes none).
+    const char* GetUnflyableReason() const { return unflyable; }
 
     static float GetHandlingFactor();
     static void SetHandlingFactor(float f, WorldHost* game);
@@ -87,10 +96,17 @@ private:
     unsigned cameraMode = 0;
     unsigned missileSide = 0;
     const HelicopterDescription* description = nullptr;
+    // Without a renderer (tests that draw nothing) the helicopter reads its
+    // model itself, for the collision only.
+    std::unique_ptr<Res::VTLMFile> ownModelFile;
+    // Physics steps since the last launch; a launch needs a full cooldown.
+    unsigned stepsSinceLaunch;
+    const char* unflyable = nullptr;
 };
 
-// The factory of the actor class "hli": null when world is null or no
-// description has the id subType.
+// The factory of the actor class "hli": null when world is null, no
+// description has the id subType, or the description or its model cannot fly
+// (no collision, no mass, non-finite constants; a note goes to stdout).
 Net::Actor* CreateHelicopter(World* world, const std::string& subType, unsigned owner, unsigned id);
 
 extern Net::ActorClass heliClass;
