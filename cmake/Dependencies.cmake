@@ -8,7 +8,7 @@ pkg_check_modules(SDL REQUIRED IMPORTED_TARGET sdl)
 pkg_check_modules(FTGL REQUIRED IMPORTED_TARGET ftgl)
 pkg_check_modules(BULLET REQUIRED IMPORTED_TARGET bullet)
 
-if(VORTELIA_TESTS)
+if(VORTELIA_TESTS OR VORTELIA_BENCH)
     find_package(GTest REQUIRED)
 endif()
 if(VORTELIA_BENCH)

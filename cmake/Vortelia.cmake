@@ -2,8 +2,12 @@
 
 # vortelia_library(<name> [DEPS <targets>...])
 # A static library vt_<name> from every .cpp in the calling directory and its
-# sub-directories. Subsystems may depend on each other in cycles; CMake
-# repeats static libraries on the link line for that.
+# sub-directories. Subsystems are strictly layered, in the order
+# VORTELIA_SUBSYSTEMS lists them (core, os, xml, net, res, gra, physic,
+# world, menu, shell): a subsystem includes and links only itself and those
+# before it. Where a lower one must call a higher one it owns a small
+# interface the higher one implements. tools/check-layering enforces the
+# includes; the build runs it with the tests.
 function(vortelia_library name)
     cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
     file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
@@ -44,4 +48,53 @@ function(vortelia_benchmark name)
     cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
     add_executable(bench_${name} ${ARG_UNPARSED_ARGUMENTS})
     target_link_libraries(bench_${name} PRIVATE ${ARG_LIBS} benchmark::benchmark benchmark::benchmark_main)
+endfunction()
+
+# vortelia_add_subdirectories([EXCEPT <names>...])
+# Adds every folder of the calling directory that has a CMakeLists.txt, so
+# a new test, benchmark or tool folder joins the build by being created.
+function(vortelia_add_subdirectories)
+    cmake_parse_arguments(ARG "" "" "EXCEPT" ${ARGN})
+    file(GLOB dirs LIST_DIRECTORIES true CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*)
+    foreach(dir ${dirs})
+        get_filename_component(name ${dir} NAME)
+        if(IS_DIRECTORY ${dir} AND EXISTS ${dir}/CMakeLists.txt AND NOT name IN_LIST ARG_EXCEPT)
+            add_subdirectory(${dir})
+        endif()
+    endforeach()
+endfunction()
+
+# vortelia_compile_model(<target> <input.vtlmprep> <output.vtlm>
+#                        [DEPENDS <files>...] [NO_RESOURCES])
+# Compiles a model description into a binary model at build time with the
+# model compiler (tools/vtlmc). A relative input is taken from the calling
+# source directory, a relative output goes into the resources directory.
+# DEPENDS names the OBJ and MTL files the description reads, so that editing
+# them rebuilds the model. The target joins `resources` when that target
+# exists, unless NO_RESOURCES is given.
+function(vortelia_compile_model target input output)
+    cmake_parse_arguments(ARG "NO_RESOURCES" "" "DEPENDS" ${ARGN})
+    get_filename_component(in "${input}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
+    if(DEFINED VORTELIA_RESOURCES_DIR)
+        set(base "${VORTELIA_RESOURCES_DIR}")
+    else()
+        set(base "${CMAKE_CURRENT_BINARY_DIR}")
+    endif()
+    get_filename_component(out "${output}" ABSOLUTE BASE_DIR "${base}")
+    get_filename_component(out_dir "${out}" DIRECTORY)
+    set(deps)
+    foreach(dep ${ARG_DEPENDS})
+        get_filename_component(dep "${dep}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
+        list(APPEND deps "${dep}")
+    endforeach()
+    add_custom_command(OUTPUT "${out}"
+        COMMAND ${CMAKE_COMMAND} -E make_directory "${out_dir}"
+        COMMAND $<TARGET_FILE:vtlmc> compile "${in}" "${out}"
+        DEPENDS vtlmc "${in}" ${deps}
+        COMMENT "Compiling model ${output}"
+        VERBATIM)
+    add_custom_target(${target} DEPENDS "${out}")
+    if(TARGET resources AND NOT ARG_NO_RESOURCES)
+        add_dependencies(resources ${target})
+    endif()
 endfunction()

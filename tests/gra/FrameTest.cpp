@@ -7,15 +7,15 @@
 #include <string>
 #include <vector>
 
-#include "GlCapture.h"
-#include "GlTestEnvironment.h"
+#include "support/GlCapture.h"
+#include "support/GlWindow.h"
 #include "RecordingGround.h"
 #include "gra/Renderer.h"
 #include "os/UserDefaults.h"
 
 namespace {
 
-using GraTest::CleanRenderer;
+using TestSupport::CleanRenderer;
 
 struct GlState {
     bool depthTest, cullFace, alphaTest, blend, normalArray, vertexArray, texCoordArray, texture2D;
@@ -152,9 +152,9 @@ protected:
 
 TEST(Splash, FillsA512SquareCentredIn800By600)
 {
-    const std::vector<std::uint8_t>& picture = GraTest::SplashPicture();
+    const std::vector<std::uint8_t>& picture = TestSupport::SplashPicture();
     auto at = [&](unsigned x, unsigned y) {
-        const std::uint8_t* p = &picture[(std::size_t(y) * GraTest::splashWidth + x) * 4];
+        const std::uint8_t* p = &picture[(std::size_t(y) * TestSupport::splashWidth + x) * 4];
         return TestSupport::Pixel{p[0], p[1], p[2], p[3]};
     };
     // The quad runs from (144, 44) to (656, 556); its lower half is red and
@@ -175,8 +175,8 @@ TEST(Splash, FillsA512SquareCentredIn800By600)
     }
     EXPECT_FALSE(glIsEnabled(GL_DEPTH_TEST));
     if (::testing::Test::HasFailure())
-        TestSupport::writePng(GraTest::ScratchDir() + "/../splash-failed.png", GraTest::splashWidth,
-                              GraTest::splashHeight, picture);
+        TestSupport::writePng(TestSupport::ScratchDir() + "/../splash-failed.png", TestSupport::splashWidth,
+                              TestSupport::splashHeight, picture);
 }
 
 TEST_F(Frame, EachPassSeesItsOwnState)

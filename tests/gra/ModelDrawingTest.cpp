@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "GlCapture.h"
-#include "GlTestEnvironment.h"
+#include "support/GlCapture.h"
+#include "support/GlWindow.h"
 #include "core/Error.h"
 #include "gra/GLContext.h"
 #include "gra/Mesh.h"
@@ -77,14 +77,14 @@ class ModelDrawing : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        renderer = &GraTest::CleanRenderer();
+        renderer = &TestSupport::CleanRenderer();
         modelPath.reset(new OS::Path(dir.file("model.vtlm").c_str()));
         model.reset(new Res::VTLMFile(modelPath.get(), -1));
     }
     void TearDown() override
     {
         TestSupport::keepPictureIfFailed(renderer->width, renderer->height);
-        GraTest::CleanRenderer();
+        TestSupport::CleanRenderer();
     }
 
     Pixel drawAndSample(Res::VTLMMesh* mesh, int dx)
@@ -248,14 +248,14 @@ namespace {
 // The terrain's base: three buffers filled from outside, one texture.
 class VertexBufferMesh : public ::testing::Test {
 protected:
-    void SetUp() override { renderer = &GraTest::CleanRenderer(); }
+    void SetUp() override { renderer = &TestSupport::CleanRenderer(); }
     void TearDown() override
     {
         TestSupport::keepPictureIfFailed(renderer->width, renderer->height);
         const GLuint names[3] = {mesh.vertexBuffer, mesh.normalBuffer, mesh.texCoordBuffer};
         if (names[0] != 0)
             Gra::GL().DeleteBuffersARB(3, names);
-        GraTest::CleanRenderer();
+        TestSupport::CleanRenderer();
     }
 
     void fill(unsigned triangles)
@@ -336,7 +336,7 @@ TEST_F(VertexBufferMesh, FreshMeshDrawsNothing)
 
 TEST(TextureReload, CheckLoadedRestoresADeletedName)
 {
-    GraTest::CleanRenderer();
+    TestSupport::CleanRenderer();
     TestSupport::TempDir dir;
     const std::string file = dir.file("again.png");
     TestSupport::writeFlatPng(file, 16, 4, Pixel{9, 9, 9, 255});

@@ -7,8 +7,8 @@
 #include <string>
 #include <unistd.h>
 
-#include "GlCapture.h"
-#include "GlTestEnvironment.h"
+#include "support/GlCapture.h"
+#include "support/GlWindow.h"
 #include "core/Error.h"
 #include "gra/Effect.h"
 #include "gra/GLContext.h"
@@ -40,7 +40,7 @@ TEST(ShaderSource, EveryLineEndsWithALineFeed)
 
 TEST(GLSLShader, CompileFailurePrintsTheLogAndThrowsWithIt)
 {
-    GraTest::CleanRenderer();
+    TestSupport::CleanRenderer();
     TestSupport::TempDir dir;
     const std::string file = dir.write("broken.vert", "void main()\n{\n    gl_Position = undefinedThing;\n}");
     ::testing::internal::CaptureStdout();
@@ -69,7 +69,7 @@ TEST(GLSLShader, CompileFailurePrintsTheLogAndThrowsWithIt)
 
 TEST(GLSLShader, MissingFileNamesItInTheContext)
 {
-    GraTest::CleanRenderer();
+    TestSupport::CleanRenderer();
     try {
         Gra::GLSLShader shader("no-such-mirror.vert", GL_VERTEX_SHADER_ARB);
         FAIL();
@@ -81,7 +81,7 @@ TEST(GLSLShader, MissingFileNamesItInTheContext)
 
 TEST(ProgramCache, MirrorProgramHasAVertexShaderOnlyAndItsUniform)
 {
-    Gra::Renderer& renderer = GraTest::CleanRenderer();
+    Gra::Renderer& renderer = TestSupport::CleanRenderer();
     Gra::GLSLProgram* mirror = renderer.GetGLSLProgram("mirror.vert", "");
     ASSERT_NE(mirror, nullptr);
     EXPECT_NE(mirror->id, 0u);
@@ -113,7 +113,7 @@ TEST(ProgramCache, MirrorProgramHasAVertexShaderOnlyAndItsUniform)
 
 TEST(ProgramCache, MirrorShaderDarkensTheCopyAwayFromTheFloor)
 {
-    Gra::Renderer& renderer = GraTest::CleanRenderer();
+    Gra::Renderer& renderer = TestSupport::CleanRenderer();
     const Gra::GLContext& gl = Gra::GL();
     Gra::GLSLProgram* mirror = renderer.GetGLSLProgram("mirror.vert", "");
     TestSupport::enterWindowPixels(renderer.width, renderer.height);
@@ -144,7 +144,7 @@ TEST(ProgramCache, MirrorShaderDarkensTheCopyAwayFromTheFloor)
 
 TEST(ProgramCache, AssemblyShaderIsCachedByPathWhateverTheTarget)
 {
-    Gra::Renderer& renderer = GraTest::CleanRenderer();
+    Gra::Renderer& renderer = TestSupport::CleanRenderer();
     OS::Path path("fur.atifrag");
     Gra::AssemblyShader* first = renderer.GetShader(&path, GL_TEXT_FRAGMENT_SHADER_ATI);
     drainGLErrors(); // this driver has no ATI text fragment shaders
@@ -166,7 +166,7 @@ TEST(ProgramCache, AssemblyShaderIsCachedByPathWhateverTheTarget)
 
 TEST(FontCache, OneFontPerSizeFromTheInstalledFile)
 {
-    Gra::Renderer& renderer = GraTest::CleanRenderer();
+    Gra::Renderer& renderer = TestSupport::CleanRenderer();
     FTGLTextureFont* large = renderer.GetFont(30);
     ASSERT_NE(large, nullptr);
     EXPECT_EQ(renderer.GetFont(30), large);
@@ -178,7 +178,7 @@ TEST(FontCache, OneFontPerSizeFromTheInstalledFile)
 
 TEST(FontCache, MissingFontFileThrowsAndCachesNothing)
 {
-    Gra::Renderer& renderer = GraTest::CleanRenderer();
+    Gra::Renderer& renderer = TestSupport::CleanRenderer();
     char here[4096];
     ASSERT_NE(getcwd(here, sizeof here), nullptr);
     TestSupport::TempDir empty;
@@ -196,7 +196,7 @@ TEST(FontCache, MissingFontFileThrowsAndCachesNothing)
 
 TEST(Effects, RegistryKeepsTheFirstEffectOfAnId)
 {
-    GraTest::CleanRenderer();
+    TestSupport::CleanRenderer();
     Gra::Effect* first = Gra::Effect::EffectWithID("test_registry", L"First", false);
     EXPECT_EQ(Gra::Effect::EffectWithID("test_registry", L"Second", true), first);
     EXPECT_EQ(first->name, L"First");
@@ -207,7 +207,7 @@ TEST(Effects, RegistryKeepsTheFirstEffectOfAnId)
 
 TEST(Effects, EnablingFollowsSupportAndTheStoredChoice)
 {
-    GraTest::CleanRenderer();
+    TestSupport::CleanRenderer();
     OS::UserDefaults* defaults = OS::UserDefaults::StandardDefaults();
     defaults->SetBoolForKey(true, "Effect_test_stored_enabled");
 
@@ -232,7 +232,7 @@ TEST(Effects, EnablingFollowsSupportAndTheStoredChoice)
 
 TEST(Effects, RequirementsFollowTheCurrentDriver)
 {
-    GraTest::CleanRenderer();
+    TestSupport::CleanRenderer();
     Gra::Effect* mirror = Gra::Effect::EffectWithID("test_mirror", L"Mirror", false);
     mirror->SetRequires(Gra::Effect::GLSLVertexShader);
     EXPECT_EQ(mirror->isSupported, Gra::Effect::GLSLVertexShaderSupported());

@@ -6,8 +6,8 @@
 #include <sstream>
 #include <string>
 
-#include "GlCapture.h"
-#include "GlTestEnvironment.h"
+#include "support/GlCapture.h"
+#include "support/GlWindow.h"
 #include "RecordingGround.h"
 #include "gra/Skybox.h"
 #include "os/Path.h"
@@ -60,7 +60,7 @@ struct BlueSky {
 
 TEST(SkyFrame, SkyIsDrawnWithoutFogAndCoveredByTheMeshes)
 {
-    Gra::Renderer& renderer = GraTest::CleanRenderer();
+    Gra::Renderer& renderer = TestSupport::CleanRenderer();
     TestSupport::TempDir dir;
     BlueSky sky(dir);
 
@@ -94,7 +94,7 @@ TEST(SkyFrame, SkyIsDrawnWithoutFogAndCoveredByTheMeshes)
     renderer.removeMesh(&mesh);
     renderer.setCamera(nullptr);
     renderer.SetShowsFog(false);
-    GraTest::CleanRenderer();
+    TestSupport::CleanRenderer();
 }
 
 // Stands at (3, 4, 5) looking down -z.
@@ -105,7 +105,7 @@ struct StandingCamera : Gra::Camera {
 
 TEST(SkyFrame, GroundGetsTheCameraPositionWithFogBackOn)
 {
-    Gra::Renderer& renderer = GraTest::CleanRenderer();
+    Gra::Renderer& renderer = TestSupport::CleanRenderer();
     TestSupport::TempDir dir;
     BlueSky sky(dir);
     const float grey[4] = {0.5f, 0.5f, 0.5f, 1};
@@ -137,7 +137,7 @@ TEST(SkyFrame, GroundGetsTheCameraPositionWithFogBackOn)
     EXPECT_TRUE(ground.fog);
     EXPECT_TRUE(ground.depthTest && ground.cullFace && ground.alphaTest && ground.arrays);
     EXPECT_FALSE(ground.blend);
-    GraTest::CleanRenderer();
+    TestSupport::CleanRenderer();
 }
 
 } // namespace

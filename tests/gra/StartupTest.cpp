@@ -13,7 +13,7 @@
 
 #include <SDL.h>
 
-#include "GlCapture.h"
+#include "support/GlCapture.h"
 #include "core/Error.h"
 #include "gra/Renderer.h"
 #include "os/Path.h"

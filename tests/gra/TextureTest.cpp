@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "GlCapture.h"
-#include "GlTestEnvironment.h"
+#include "support/GlCapture.h"
+#include "support/GlWindow.h"
 #include "core/Error.h"
 #include "gra/Texture.h"
 #include "os/Path.h"
@@ -33,7 +33,7 @@ class MipChain : public ::testing::TestWithParam<ChainCase> {};
 
 TEST_P(MipChain, EndsWhereTheMaxLevelSays)
 {
-    GraTest::CleanRenderer();
+    TestSupport::CleanRenderer();
     TestSupport::TempDir dir;
     const ChainCase& c = GetParam();
     const std::string file = dir.file("t.png");
@@ -62,7 +62,7 @@ INSTANTIATE_TEST_SUITE_P(
 // goes through the mipmap levels.
 Pixel drawMinified(unsigned textureName)
 {
-    Gra::Renderer& renderer = GraTest::CleanRenderer();
+    Gra::Renderer& renderer = TestSupport::CleanRenderer();
     TestSupport::enterWindowPixels(renderer.width, renderer.height);
     glEnable(GL_TEXTURE_2D);
     glBindTexture(GL_TEXTURE_2D, textureName);
@@ -83,7 +83,7 @@ Pixel drawMinified(unsigned textureName)
 
 TEST(TextureDrawing, MinifiedNonSquareTextureShowsItsColour)
 {
-    GraTest::CleanRenderer();
+    TestSupport::CleanRenderer();
     TestSupport::TempDir dir;
     const std::string file = dir.file("wide.png");
     TestSupport::writeFlatPng(file, 256, 64, Pixel{0, 0, 255, 255});
@@ -92,14 +92,14 @@ TEST(TextureDrawing, MinifiedNonSquareTextureShowsItsColour)
     EXPECT_LT(p.r, 20) << "an incomplete mipmap chain samples as white";
     EXPECT_LT(p.g, 20);
     EXPECT_GT(p.b, 235);
-    TestSupport::keepPictureIfFailed(GraTest::SharedRenderer().width, GraTest::SharedRenderer().height);
+    TestSupport::keepPictureIfFailed(TestSupport::SharedRenderer().width, TestSupport::SharedRenderer().height);
 }
 
 TEST(TextureDrawing, LoadFailureRaisesTheImageError)
 {
     // (The texture name it generated is never bound, so GL cannot tell
     // whether it was given back; only the error is observable.)
-    GraTest::CleanRenderer();
+    TestSupport::CleanRenderer();
     TestSupport::TempDir dir;
     const std::string file = dir.write("broken.png", "not a picture");
     try {
@@ -113,7 +113,7 @@ TEST(TextureDrawing, LoadFailureRaisesTheImageError)
 
 TEST(TextureCache, OneTexturePerPathTextAndNoEntryForFailures)
 {
-    Gra::Renderer& renderer = GraTest::CleanRenderer();
+    Gra::Renderer& renderer = TestSupport::CleanRenderer();
     TestSupport::TempDir dir;
     const std::string file = dir.file("cached.png");
     TestSupport::writeFlatPng(file, 4, 4, Pixel{1, 2, 3, 255});

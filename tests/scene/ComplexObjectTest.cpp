@@ -2,7 +2,7 @@
 // small models built in memory from flat-colour quads.
 #include "gra/ComplexObject.h"
 
-#include "SceneGL.h"
+#include "SceneWindow.h"
 #include "core/Error.h"
 #include "os/Path.h"
 #include "res/VTLMFile.h"
@@ -16,26 +16,26 @@
 #include <string>
 
 using Gra::ComplexObject;
-using SceneTest::Rgb;
+using TestSupport::Pixel;
 
 namespace {
 
-const Rgb Black{0, 0, 0};
-const Rgb Red{255, 0, 0};
-const Rgb Green{0, 255, 0};
-const Rgb Blue{0, 0, 255};
-const Rgb Yellow{255, 255, 0};
+const Pixel Black{0, 0, 0};
+const Pixel Red{255, 0, 0};
+const Pixel Green{0, 255, 0};
+const Pixel Blue{0, 0, 255};
+const Pixel Yellow{255, 255, 0};
 
-std::string colourTexture(const std::string& name, Rgb colour)
+std::string colourTexture(const std::string& name, Pixel colour)
 {
-    const std::string path = SceneTest::WorkDir() + "/" + name + ".png";
+    const std::string path = TestSupport::ScratchDir() + "/" + name + ".png";
     SceneTest::WriteFlatPng(path, colour);
     return path;
 }
 
 struct Part {
-    explicit Part(Rgb c) : colour(c) {}
-    Rgb colour;
+    explicit Part(Pixel c) : colour(c) {}
+    Pixel colour;
     bool alpha = false;
     unsigned behaviour = 0;
     float speed = 0;
@@ -48,7 +48,7 @@ struct Part {
 // around its own origin, facing +z.
 class Model {
 public:
-    Model() : path((SceneTest::WorkDir() + "/memory.vtlm").c_str()), file(new Res::VTLMFile(&path, -1)) {}
+    Model() : path((TestSupport::ScratchDir() + "/memory.vtlm").c_str()), file(new Res::VTLMFile(&path, -1)) {}
 
     Res::VTLMMesh* add(const Part& part, Res::VTLMMesh* parent = nullptr)
     {
@@ -102,11 +102,11 @@ void project(float x, float y, int& px, int& py)
     py = int(std::lround((f * y / 10.0 + 1.0) * 0.5 * SceneTest::WindowHeight));
 }
 
-Rgb seenAt(float x, float y)
+Pixel seenAt(float x, float y)
 {
     int px, py;
     project(x, y, px, py);
-    return SceneTest::PixelAt(px, py);
+    return TestSupport::backBufferPixel(px, py);
 }
 
 class ComplexObjectTest : public ::testing::Test {
@@ -127,15 +127,15 @@ protected:
     }
 
     Gra::Renderer& renderer;
-    SceneTest::LookCamera camera;
+    TestSupport::LookCamera camera;
     Math::Matrix owner;
 };
 
 #define EXPECT_COLOUR(actual, expected)                                                                       \
     do {                                                                                                      \
-        const Rgb seen_ = (actual);                                                                           \
-        EXPECT_TRUE(SceneTest::Near(seen_, (expected))) << #actual << " is " << SceneTest::Describe(seen_)    \
-                                                        << ", expected " << SceneTest::Describe(expected);    \
+        const Pixel seen_ = (actual);                                                                           \
+        EXPECT_TRUE(TestSupport::Near(seen_, (expected))) << #actual << " is " << TestSupport::Describe(seen_)    \
+                                                        << ", expected " << TestSupport::Describe(expected);    \
     } while (0)
 
 } // namespace
@@ -267,13 +267,13 @@ TEST_F(ComplexObjectTest, HiddenObjectDrawsNothingButItsOwnRenderStillDrawsTheOp
     model.add(glass, root);
     ComplexObject object(model.get(), &owner, &renderer);
     frame();
-    ASSERT_TRUE(SceneTest::Near(seenAt(0, 0), Red));
+    ASSERT_TRUE(TestSupport::Near(seenAt(0, 0), Red));
 
     object.Hide();
     frame();
     long lit = 0;
-    for (const Rgb& p : SceneTest::BackBuffer())
-        lit += !SceneTest::Near(p, Black);
+    for (const Pixel& p : SceneTest::BackBuffer())
+        lit += !TestSupport::Near(p, Black);
     EXPECT_EQ(lit, 0);
 
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -405,7 +405,7 @@ TEST_F(ComplexObjectTest, FailedCompileCarriesItsContextAndRegistersNothing)
     Model model;
     Res::VTLMMesh* root = model.add(Part{Red});
     Part broken{Green};
-    broken.texture = SceneTest::WorkDir() + "/no-such-picture.png";
+    broken.texture = TestSupport::ScratchDir() + "/no-such-picture.png";
     broken.matrix = translation(3, 0, 0);
     Part animated{Blue};
     animated.behaviour = 1;
@@ -430,7 +430,7 @@ TEST_F(ComplexObjectTest, FailedCompileCarriesItsContextAndRegistersNothing)
     EXPECT_TRUE(renderer.animatedObjects.empty());
 
     // A second attempt, once the picture exists, succeeds.
-    SceneTest::WriteFlatPng(SceneTest::WorkDir() + "/no-such-picture.png", Green);
+    SceneTest::WriteFlatPng(TestSupport::ScratchDir() + "/no-such-picture.png", Green);
     ComplexObject object(model.get(), &owner, &renderer);
     frame();
     EXPECT_COLOUR(seenAt(3, 0), Green);

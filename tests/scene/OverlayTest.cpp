@@ -3,7 +3,7 @@
 #include "gra/ChatWindow.h"
 #include "gra/LoadScreen.h"
 
-#include "SceneGL.h"
+#include "SceneWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -11,20 +11,20 @@
 #include <memory>
 #include <string>
 
-using SceneTest::Rgb;
+using TestSupport::Pixel;
 
 namespace {
 
-const Rgb White{255, 255, 255};
-const Rgb FrameBlue{0, 0, 200};
-const Rgb Black{0, 0, 0};
+const Pixel White{255, 255, 255};
+const Pixel FrameBlue{0, 0, 200};
+const Pixel Black{0, 0, 0};
 
 // The middle of the frame's middle row, where the bar runs.
 const int BarRow = 66;
 
-bool isWhite(const Rgb& c)
+bool isWhite(const Pixel& c)
 {
-    return SceneTest::Near(c, White, 6);
+    return TestSupport::Near(c, White, 6);
 }
 
 void overlayFrame(Gra::Renderer& renderer)
@@ -40,7 +40,7 @@ protected:
     Gra::Renderer& renderer;
 };
 
-long countIn(const std::vector<Rgb>& pixels, int x0, int x1, int y0, int y1, bool (*match)(const Rgb&))
+long countIn(const std::vector<Pixel>& pixels, int x0, int x1, int y0, int y1, bool (*match)(const Pixel&))
 {
     long n = 0;
     for (int y = y0; y < y1; ++y)
@@ -49,14 +49,14 @@ long countIn(const std::vector<Rgb>& pixels, int x0, int x1, int y0, int y1, boo
     return n;
 }
 
-bool lit(const Rgb& c)
+bool lit(const Pixel& c)
 {
     return c.r > 40 || c.g > 40 || c.b > 40;
 }
 
 // Text in the selection colour, blended over black: red and green alike,
 // no blue.
-bool selectionColoured(const Rgb& c)
+bool selectionColoured(const Pixel& c)
 {
     return c.r > 60 && std::abs(c.r - c.g) <= 8 && c.b <= 8;
 }
@@ -103,20 +103,20 @@ TEST_F(OverlayTest, LoadScreenBarEndsAtItsProgress)
     screen.setProgress(0.5f);
     overlayFrame(renderer);
     // 96 + 0.5 * 448 = 320.
-    EXPECT_TRUE(isWhite(SceneTest::PixelAt(100, BarRow)));
-    EXPECT_TRUE(isWhite(SceneTest::PixelAt(318, BarRow)));
-    EXPECT_TRUE(SceneTest::Near(SceneTest::PixelAt(322, BarRow), FrameBlue)) << SceneTest::Describe(SceneTest::PixelAt(322, BarRow));
-    EXPECT_TRUE(SceneTest::Near(SceneTest::PixelAt(500, BarRow), FrameBlue));
+    EXPECT_TRUE(isWhite(TestSupport::backBufferPixel(100, BarRow)));
+    EXPECT_TRUE(isWhite(TestSupport::backBufferPixel(318, BarRow)));
+    EXPECT_TRUE(TestSupport::Near(TestSupport::backBufferPixel(322, BarRow), FrameBlue)) << TestSupport::Describe(TestSupport::backBufferPixel(322, BarRow));
+    EXPECT_TRUE(TestSupport::Near(TestSupport::backBufferPixel(500, BarRow), FrameBlue));
     // Outside the frame, nothing.
-    EXPECT_TRUE(SceneTest::Near(SceneTest::PixelAt(60, BarRow), Black));
-    EXPECT_TRUE(SceneTest::Near(SceneTest::PixelAt(580, BarRow), Black));
-    EXPECT_TRUE(SceneTest::Near(SceneTest::PixelAt(320, 30), Black));
-    EXPECT_TRUE(SceneTest::Near(SceneTest::PixelAt(320, 100), Black));
+    EXPECT_TRUE(TestSupport::Near(TestSupport::backBufferPixel(60, BarRow), Black));
+    EXPECT_TRUE(TestSupport::Near(TestSupport::backBufferPixel(580, BarRow), Black));
+    EXPECT_TRUE(TestSupport::Near(TestSupport::backBufferPixel(320, 30), Black));
+    EXPECT_TRUE(TestSupport::Near(TestSupport::backBufferPixel(320, 100), Black));
 
     screen.setProgress(1.0f);
     overlayFrame(renderer);
-    EXPECT_TRUE(isWhite(SceneTest::PixelAt(542, BarRow)));
-    EXPECT_TRUE(SceneTest::Near(SceneTest::PixelAt(546, BarRow), FrameBlue));
+    EXPECT_TRUE(isWhite(TestSupport::backBufferPixel(542, BarRow)));
+    EXPECT_TRUE(TestSupport::Near(TestSupport::backBufferPixel(546, BarRow), FrameBlue));
 }
 
 TEST_F(OverlayTest, LoadScreenWithoutProgressShowsNoBar)
@@ -124,11 +124,11 @@ TEST_F(OverlayTest, LoadScreenWithoutProgressShowsNoBar)
     Gra::LoadScreen screen(&renderer);
     screen.setStatusText(L"");
     overlayFrame(renderer);
-    const std::vector<Rgb> pixels = SceneTest::BackBuffer();
+    const std::vector<Pixel> pixels = SceneTest::BackBuffer();
     // The whole inside of the frame is the frame's own colour.
     EXPECT_EQ(countIn(pixels, 96, 544, 57, 76, isWhite), 0);
-    EXPECT_TRUE(SceneTest::Near(SceneTest::PixelAt(97, BarRow), FrameBlue));
-    EXPECT_TRUE(SceneTest::Near(SceneTest::PixelAt(320, BarRow), FrameBlue));
+    EXPECT_TRUE(TestSupport::Near(TestSupport::backBufferPixel(97, BarRow), FrameBlue));
+    EXPECT_TRUE(TestSupport::Near(TestSupport::backBufferPixel(320, BarRow), FrameBlue));
 }
 
 TEST_F(OverlayTest, LoadScreenNegativeProgressReachesLeftOfTheFrame)
@@ -138,9 +138,9 @@ TEST_F(OverlayTest, LoadScreenNegativeProgressReachesLeftOfTheFrame)
     screen.setProgress(-0.5f);
     overlayFrame(renderer);
     // From 96 down to 96 - 224 = -128: the whole row left of the bar's start.
-    EXPECT_TRUE(isWhite(SceneTest::PixelAt(2, BarRow)));
-    EXPECT_TRUE(isWhite(SceneTest::PixelAt(60, BarRow)));
-    EXPECT_TRUE(SceneTest::Near(SceneTest::PixelAt(200, BarRow), FrameBlue));
+    EXPECT_TRUE(isWhite(TestSupport::backBufferPixel(2, BarRow)));
+    EXPECT_TRUE(isWhite(TestSupport::backBufferPixel(60, BarRow)));
+    EXPECT_TRUE(TestSupport::Near(TestSupport::backBufferPixel(200, BarRow), FrameBlue));
 }
 
 TEST_F(OverlayTest, LoadScreenStatusTextStandsAboveTheFrame)
@@ -152,7 +152,7 @@ TEST_F(OverlayTest, LoadScreenStatusTextStandsAboveTheFrame)
 
     screen.setStatusText(L"HHHH");
     overlayFrame(renderer);
-    const std::vector<Rgb> pixels = SceneTest::BackBuffer();
+    const std::vector<Pixel> pixels = SceneTest::BackBuffer();
     // A 30-point line from the origin (80, 110) up.
     EXPECT_GT(countIn(pixels, 80, 200, 110, 140, isWhite), 50);
     EXPECT_EQ(countIn(pixels, 0, 78, 100, 480, lit), 0);
@@ -202,7 +202,7 @@ TEST_F(OverlayTest, ChatWindowListsLinesDownFromTheUpperLeft)
         EXPECT_EQ(line.text, L"HHHH");
     }
     overlayFrame(renderer);
-    const std::vector<Rgb> pixels = SceneTest::BackBuffer();
+    const std::vector<Pixel> pixels = SceneTest::BackBuffer();
     // Origins (20, 440), (20, 420), (20, 400); a 15-point capital stands
     // about 11 pixels above its origin.
     for (int origin : {440, 420, 400})

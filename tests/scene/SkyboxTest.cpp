@@ -2,7 +2,7 @@
 // real renderer, with flat-colour face pictures.
 #include "gra/Skybox.h"
 
-#include "SceneGL.h"
+#include "SceneWindow.h"
 #include "core/Error.h"
 #include "gra/Texture.h"
 #include "os/Path.h"
@@ -18,18 +18,18 @@
 #include <vector>
 
 using Gra::Skybox;
-using SceneTest::Rgb;
+using TestSupport::Pixel;
 
 namespace {
 
-const Rgb Red{255, 0, 0};
-const Rgb Green{0, 255, 0};
-const Rgb Blue{0, 0, 255};
-const Rgb Yellow{255, 255, 0};
-const Rgb Magenta{255, 0, 255};
-const Rgb Cyan{0, 255, 255};
-const Rgb White{255, 255, 255};
-const Rgb Black{0, 0, 0};
+const Pixel Red{255, 0, 0};
+const Pixel Green{0, 255, 0};
+const Pixel Blue{0, 0, 255};
+const Pixel Yellow{255, 255, 0};
+const Pixel Magenta{255, 0, 255};
+const Pixel Cyan{0, 255, 255};
+const Pixel White{255, 255, 255};
+const Pixel Black{0, 0, 0};
 
 XML::Element* parse(const std::string& text)
 {
@@ -46,7 +46,7 @@ protected:
     SkyboxTest() : renderer(SceneTest::CleanRenderer())
     {
         static int packages = 0;
-        dir = SceneTest::WorkDir() + "/map" + std::to_string(++packages);
+        dir = TestSupport::ScratchDir() + "/map" + std::to_string(++packages);
         ::mkdir(dir.c_str(), 0755);
         SceneTest::WriteFlatPng(dir + "/px.png", Red);
         SceneTest::WriteFlatPng(dir + "/nx.png", Green);
@@ -60,14 +60,14 @@ protected:
             rgba[4 * i + 2] = topRight ? 255 : 0;
             rgba[4 * i + 3] = 255;
         }
-        SceneTest::WritePng(dir + "/nz.png", 4, 4, rgba);
+        TestSupport::writePng(dir + "/nz.png", 4, 4, rgba);
         for (unsigned i = 0; i < 16; ++i) {
             const bool upper = i >= 8;
             rgba[4 * i] = upper ? 255 : 0;
             rgba[4 * i + 1] = 255;
             rgba[4 * i + 2] = 255;
         }
-        SceneTest::WritePng(dir + "/sky.png", 4, 4, rgba);
+        TestSupport::writePng(dir + "/sky.png", 4, 4, rgba);
         mapPath.reset(new OS::Path((dir + "/data.xml").c_str()));
     }
 
@@ -81,14 +81,14 @@ protected:
                extra + "</skybox>";
     }
 
-    Rgb centreLooking(Math::Vector eye, Math::Vector direction, Math::Vector up, int x = 320, int y = 240)
+    Pixel centreLooking(Math::Vector eye, Math::Vector direction, Math::Vector up, int x = 320, int y = 240)
     {
-        SceneTest::LookCamera camera(eye, Math::Vector(eye.x + direction.x, eye.y + direction.y, eye.z + direction.z),
+        TestSupport::LookCamera camera(eye, Math::Vector(eye.x + direction.x, eye.y + direction.y, eye.z + direction.z),
                                      up);
         renderer.setCamera(&camera);
         renderer.render();
         renderer.setCamera(nullptr);
-        return SceneTest::PixelAt(x, y);
+        return TestSupport::backBufferPixel(x, y);
     }
 
     std::string errorOf(const std::string& xml)
@@ -117,7 +117,7 @@ TEST_F(SkyboxTest, FiveFacesByCameraDirection)
     const struct {
         const char* name;
         Math::Vector direction, up;
-        Rgb colour;
+        Pixel colour;
     } views[] = {
         {"+x", {1, 0, 0}, {0, 1, 0}, Red},
         {"-x", {-1, 0, 0}, {0, 1, 0}, Green},
@@ -128,9 +128,9 @@ TEST_F(SkyboxTest, FiveFacesByCameraDirection)
         {"down", {0, -1, 0}, {0, 0, 1}, Magenta},
     };
     for (const auto& view : views) {
-        const Rgb seen = centreLooking(eye, view.direction, view.up);
-        EXPECT_TRUE(SceneTest::Near(seen, view.colour))
-            << view.name << ": " << SceneTest::Describe(seen) << ", expected " << SceneTest::Describe(view.colour);
+        const Pixel seen = centreLooking(eye, view.direction, view.up);
+        EXPECT_TRUE(TestSupport::Near(seen, view.colour))
+            << view.name << ": " << TestSupport::Describe(seen) << ", expected " << TestSupport::Describe(view.colour);
     }
     GLint depth = 0;
     glGetIntegerv(GL_MODELVIEW_STACK_DEPTH, &depth);
@@ -149,10 +149,10 @@ TEST_F(SkyboxTest, TopPictureUpperEdgePointsTowardTheNamedSide)
                          "\"><texture side=\"+y\" src=\"sky.png\"/></skybox>"));
         // Looking straight up with the named side at the top of the window.
         const Math::Vector eye(0, 0, 0);
-        const Rgb top = centreLooking(eye, Math::Vector(0, 1, 0), c.toward, 320, 440);
-        const Rgb bottom = SceneTest::PixelAt(320, 40);
-        EXPECT_TRUE(SceneTest::Near(top, White)) << c.orientation << ": top " << SceneTest::Describe(top);
-        EXPECT_TRUE(SceneTest::Near(bottom, Cyan)) << c.orientation << ": bottom " << SceneTest::Describe(bottom);
+        const Pixel top = centreLooking(eye, Math::Vector(0, 1, 0), c.toward, 320, 440);
+        const Pixel bottom = TestSupport::backBufferPixel(320, 40);
+        EXPECT_TRUE(TestSupport::Near(top, White)) << c.orientation << ": top " << TestSupport::Describe(top);
+        EXPECT_TRUE(TestSupport::Near(bottom, Cyan)) << c.orientation << ": bottom " << TestSupport::Describe(bottom);
     }
 }
 
@@ -197,7 +197,7 @@ TEST_F(SkyboxTest, MissingSizeDrawsNothingVisible)
     // With a sky box the frame clears only depth.
     glClearColor(0, 0, 0, 0);
     glClear(GL_COLOR_BUFFER_BIT);
-    EXPECT_TRUE(SceneTest::Near(centreLooking(Math::Vector(0, 0, 0), Math::Vector(1, 0, 0), Math::Vector(0, 1, 0)),
+    EXPECT_TRUE(TestSupport::Near(centreLooking(Math::Vector(0, 0, 0), Math::Vector(1, 0, 0), Math::Vector(0, 1, 0)),
                                 Black));
 }
 

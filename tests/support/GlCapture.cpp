@@ -1,7 +1,8 @@
-#include "GlCapture.h"
+#include "support/GlCapture.h"
 
 #include <cstddef>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <stdexcept>
 #include <sys/stat.h>
@@ -14,6 +15,18 @@
 #include "support/PngWriter.h"
 
 namespace TestSupport {
+
+bool Near(const Pixel& a, const Pixel& b, int tolerance)
+{
+    return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance;
+}
+
+std::string Describe(const Pixel& c)
+{
+    char text[48];
+    std::snprintf(text, sizeof text, "(%d, %d, %d)", c.r, c.g, c.b);
+    return text;
+}
 
 void writePng(const std::string& path, unsigned width, unsigned height, const std::vector<std::uint8_t>& rgba)
 {
@@ -88,6 +101,17 @@ Pixel backBufferPixel(int x, int y)
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
     return Pixel{p[0], p[1], p[2], p[3]};
+}
+
+std::vector<Pixel> backBuffer(unsigned width, unsigned height)
+{
+    std::vector<std::uint8_t> rgba(std::size_t(width) * height * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, GLsizei(width), GLsizei(height), GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    std::vector<Pixel> pixels(std::size_t(width) * height);
+    for (std::size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = Pixel{rgba[4 * i], rgba[4 * i + 1], rgba[4 * i + 2], rgba[4 * i + 3]};
+    return pixels;
 }
 
 std::string saveBackBuffer(const std::string& name, unsigned width, unsigned height)

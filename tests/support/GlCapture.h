@@ -14,6 +14,10 @@ struct Pixel {
     int r = 0, g = 0, b = 0, a = 0;
 };
 
+// Channels within tolerance of each other, alpha left out; "(r, g, b)".
+bool Near(const Pixel& a, const Pixel& b, int tolerance = 3);
+std::string Describe(const Pixel& c);
+
 // Writes a PNG of one colour.
 void writeFlatPng(const std::string& path, unsigned width, unsigned height, Pixel colour);
 // Writes RGBA rows, bottom row first (as GL reads them), as a PNG.
@@ -31,6 +35,9 @@ void leaveWindowPixels();
 
 // One pixel of the back buffer, x and y from the lower left.
 Pixel backBufferPixel(int x, int y);
+
+// The back buffer (width by height from the lower left), bottom row first.
+std::vector<Pixel> backBuffer(unsigned width, unsigned height);
 
 // Saves the back buffer (width by height from the lower left) as
 // <executable's dir>/gl-pictures/<name>.png and returns that path.

@@ -1,22 +1,24 @@
-#include "GlTestEnvironment.h"
+#include "support/GlWindow.h"
 
 #include <cstdlib>
 #include <memory>
 #include <stdexcept>
 #include <unistd.h>
 
+#include <GL/glu.h>
 #include <SDL.h>
 
-#include "GlCapture.h"
+#include "support/GlCapture.h"
 #include "support/TempDir.h"
 #include "os/Path.h"
 #include "os/UserDefaults.h"
 
-namespace GraTest {
+namespace TestSupport {
 
 namespace {
 
 std::vector<std::uint8_t> splash;
+std::string rendererDirectory;
 
 TestSupport::TempDir& scratch()
 {
@@ -26,9 +28,15 @@ TestSupport::TempDir& scratch()
 
 std::unique_ptr<Gra::Renderer> makeRenderer()
 {
-    const char* resources = std::getenv("VORTELIA_RESOURCES");
-    if (resources == nullptr || chdir(resources) != 0)
-        throw std::runtime_error("VORTELIA_RESOURCES must name the built resources directory");
+    if (rendererDirectory.empty()) {
+        const char* resources = std::getenv("VORTELIA_RESOURCES");
+        if (resources == nullptr)
+            throw std::runtime_error("VORTELIA_RESOURCES must name the built resources directory");
+        rendererDirectory = resources;
+    }
+    // The renderer's fixed file names resolve against the working directory.
+    if (chdir(rendererDirectory.c_str()) != 0)
+        throw std::runtime_error("cannot enter " + rendererDirectory);
 
     // Lower half red, upper half green: shows the quad's place and that the
     // picture stands upright.
@@ -72,6 +80,11 @@ std::unique_ptr<Gra::Renderer> OpenRenderer(const std::string& configDir, unsign
     return std::unique_ptr<Gra::Renderer>(new Gra::Renderer(&path));
 }
 
+void SetRendererDirectory(const std::string& dir)
+{
+    rendererDirectory = dir;
+}
+
 Gra::Renderer& SharedRenderer()
 {
     static std::unique_ptr<Gra::Renderer> renderer = makeRenderer();
@@ -100,6 +113,7 @@ void ResetRenderer(Gra::Renderer& renderer)
     renderer.setSkybox(nullptr);
     renderer.SetShowsFog(false);
     renderer.setBGColor(0, 0, 0, 0);
+    glColor4f(1, 1, 1, 1);
 }
 
 Gra::Renderer& CleanRenderer(unsigned width, unsigned height)
@@ -116,4 +130,19 @@ Gra::Renderer& CleanRenderer(unsigned width, unsigned height)
     return renderer;
 }
 
-} // namespace GraTest
+LookCamera::LookCamera(Math::Vector eye_, Math::Vector target_, Math::Vector up_)
+    : eye(eye_), target(target_), up(up_)
+{
+}
+
+void LookCamera::ApplyTransformation()
+{
+    gluLookAt(eye.x, eye.y, eye.z, target.x, target.y, target.z, up.x, up.y, up.z);
+}
+
+void LookCamera::GetCameraPosition(Math::Vector& position)
+{
+    position = eye;
+}
+
+} // namespace TestSupport
