@@ -79,10 +79,8 @@ static void BM_BusyFrame(benchmark::State& state)
 
     unsigned length = 0;
     for (auto _ : state) {
-        unsigned char* data;
-        server.MakePacket(&data, &length, *peer);
-        client.ReadPacket(data, length, nullptr, false);
-        std::free(data);
+        const Net::PacketBuffer data = server.MakePacket(length, *peer);
+        client.ReadPacket(data.get(), length, nullptr, false);
     }
     state.counters["packet_bytes"] = length;
     // Payload plus the 4-byte length field, sixty frames a second.

@@ -18,9 +18,9 @@ namespace Net {
 namespace {
 
 const unsigned datagramSize = MaximumPayloadSize + 4;
-// However many unacceptable datagrams wait, one poll passes over at most this
-// many before it gives the frame back; the rest wait for the next poll.
-const unsigned maximumSkippedPerPoll = 64;
+// Room for bursts: a frame's flood of junk must not push an honest peer's
+// datagram out of the socket before the next poll drains it.
+const int receiveBufferBytes = 1 << 20;
 
 enum class Poll { Nothing, Skip, Datagram };
 
@@ -79,6 +79,8 @@ int openSocket(unsigned short port)
     const int s = ::socket(AF_INET, SOCK_DGRAM, 0);
     if (s < 0)
         throw VT_ERROR("socket(2) failed");
+    // Best effort: the system may grant less.
+    setsockopt(s, SOL_SOCKET, SO_RCVBUF, &receiveBufferBytes, sizeof receiveBufferBytes);
     sockaddr_in local;
     std::memset(&local, 0, sizeof local);
     local.sin_family = AF_INET;
@@ -148,38 +150,39 @@ bool ServerConnection::RecievePacket(unsigned char** data, unsigned* length, voi
     *handle = nullptr;
     *known = false;
     unsigned char buffer[datagramSize];
-    for (unsigned skipped = 0; skipped < maximumSkippedPerPoll; ++skipped) {
-        sockaddr_in from;
-        unsigned n = 0;
-        const Poll poll = receiveOne(socket, buffer, from, n);
-        if (poll == Poll::Nothing)
-            return false;
-        if (poll == Poll::Skip || n <= 4 || fieldOf(buffer) != n - 4)
-            continue;
+    sockaddr_in from;
+    unsigned n = 0;
+    const Poll poll = receiveOne(socket, buffer, from, n);
+    if (poll == Poll::Nothing)
+        return false;
+    // Junk is passed over at the cheapest checks, before any slot or copy.
+    if (poll == Poll::Skip || n <= 4 || fieldOf(buffer) != n - 4)
+        return true;
 
-        Slot* slot = nullptr;
-        bool wasKnown = false;
-        for (unsigned i = 0; i < slotCount && !slot; ++i)
-            if (slots[i].used && slots[i].address == from.sin_addr.s_addr && slots[i].port == from.sin_port) {
-                slot = &slots[i];
-                wasKnown = true;
-            }
-        for (unsigned i = 0; i < slotCount && !slot; ++i)
-            if (!slots[i].used) {
-                slot = &slots[i];
-                *slot = Slot{true, from.sin_addr.s_addr, from.sin_port};
-            }
-        if (!slot) {
-            std::cout << "-- Cannot let new client join" << std::endl;
-            continue;
+    Slot* slot = nullptr;
+    bool wasKnown = false;
+    for (unsigned i = 0; i < slotCount && !slot; ++i)
+        if (slots[i].used && slots[i].address == from.sin_addr.s_addr && slots[i].port == from.sin_port) {
+            slot = &slots[i];
+            wasKnown = true;
         }
-        *length = n - 4;
-        *data = payloadCopy(buffer, *length);
-        *handle = slot;
-        *known = wasKnown;
+    for (unsigned i = 0; i < slotCount && !slot; ++i)
+        if (!slots[i].used) {
+            slot = &slots[i];
+            *slot = Slot{true, from.sin_addr.s_addr, from.sin_port};
+        }
+    if (!slot) {
+        // Once until a slot frees: a crowd of newcomers must not flood the output.
+        if (!refusalReported)
+            std::cout << "-- Cannot let new client join" << std::endl;
+        refusalReported = true;
         return true;
     }
-    return false;
+    *length = n - 4;
+    *data = payloadCopy(buffer, *length);
+    *handle = slot;
+    *known = wasKnown;
+    return true;
 }
 
 void ServerConnection::sendTo(const unsigned char* data, unsigned length, const Slot& slot)
@@ -213,8 +216,10 @@ unsigned ServerConnection::ClientNumber(void* handle)
 
 void ServerConnection::DisconnectClient(void* handle)
 {
-    if (Slot* slot = slotOf(handle))
+    if (Slot* slot = slotOf(handle)) {
         *slot = Slot{false, 0, 0};
+        refusalReported = false;
+    }
 }
 
 ClientConnection::ClientConnection(unsigned address, unsigned short port) : socket(-1)
@@ -241,26 +246,21 @@ bool ClientConnection::RecievePacket(unsigned char** data, unsigned* length)
     *data = nullptr;
     *length = 0;
     unsigned char buffer[datagramSize];
-    for (unsigned skipped = 0; skipped < maximumSkippedPerPoll; ++skipped) {
-        sockaddr_in from;
-        unsigned n = 0;
-        const Poll poll = receiveOne(socket, buffer, from, n);
-        if (poll == Poll::Nothing)
-            return false;
-        if (poll == Poll::Skip || from.sin_addr.s_addr != serverAddress || from.sin_port != serverPort)
-            continue;
-        if (n < 4)
-            continue;
-        const unsigned field = fieldOf(buffer);
-        if (field != n - 4) {
-            std::cout << "data length field is " << field << " and data length is " << n << std::endl;
-            continue;
-        }
-        *length = field;
-        *data = payloadCopy(buffer, field);
+    sockaddr_in from;
+    unsigned n = 0;
+    const Poll poll = receiveOne(socket, buffer, from, n);
+    if (poll == Poll::Nothing)
+        return false;
+    if (poll == Poll::Skip || from.sin_addr.s_addr != serverAddress || from.sin_port != serverPort || n < 4)
+        return true;
+    const unsigned field = fieldOf(buffer);
+    if (field != n - 4) {
+        std::cout << "data length field is " << field << " and data length is " << n << std::endl;
         return true;
     }
-    return false;
+    *length = field;
+    *data = payloadCopy(buffer, field);
+    return true;
 }
 
 void ClientConnection::SendPacket(const unsigned char* data, unsigned length)

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 namespace Net {
 
@@ -13,13 +14,19 @@ constexpr unsigned MaximumPayloadSize = 1996;
 constexpr unsigned short DefaultPort = 43021;
 constexpr unsigned DefaultClientSlots = 8;
 
+// A packet's bytes, received or about to be sent.
+using PacketBuffer = std::unique_ptr<unsigned char[]>;
+
 // What the network controller needs of a server connection; tests hand the
 // controller their own.
 class ServerTransport {
 public:
     virtual ~ServerTransport();
-    // On true *data is a new[] buffer the caller delete[]s; *handle is the
-    // sender's slot and *known whether it held the slot before.
+    // Takes one datagram: false when none waits. On true with a non-null
+    // *data, *data is a new[] buffer the caller delete[]s (a PacketBuffer),
+    // *handle is the sender's slot and *known whether it held the slot
+    // before; true with a null *data means a datagram was passed over as
+    // junk, and more may wait.
     virtual bool RecievePacket(unsigned char** data, unsigned* length, void** handle, bool* known) = 0;
     virtual void SendPacket(const unsigned char* data, unsigned length, void* handle) = 0;
     virtual void DisconnectClient(void* handle) = 0;
@@ -28,6 +35,7 @@ public:
 class ClientTransport {
 public:
     virtual ~ClientTransport();
+    // As the server's: one datagram a call, a null *data for one passed over.
     virtual bool RecievePacket(unsigned char** data, unsigned* length) = 0;
     virtual void SendPacket(const unsigned char* data, unsigned length) = 0;
 };
@@ -63,6 +71,7 @@ private:
     int socket;
     Slot* slots;
     unsigned slotCount;
+    bool refusalReported = false;
 };
 
 class ClientConnection : public ClientTransport {

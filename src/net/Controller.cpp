@@ -30,10 +30,6 @@ unsigned callSize(const Controller::MessageCall& call, unsigned sequence)
            call.length;
 }
 
-struct FreeBuffer {
-    void operator()(unsigned char* p) const { std::free(p); }
-};
-
 } // namespace
 
 Controller::Controller(ServerTransport* connection, TimeOutCallback callback, void* data)
@@ -144,7 +140,7 @@ void Controller::CallFunctionExcept(unsigned number, unsigned actor, unsigned fu
             queueCall(entry.second, actor, function, length, data);
 }
 
-void Controller::MakePacket(unsigned char** data, unsigned* length, Peer& peer)
+PacketBuffer Controller::MakePacket(unsigned& length, Peer& peer)
 {
     WriteDataStream stream;
     const unsigned sequence = ++peer.outgoingSequence;
@@ -204,8 +200,10 @@ void Controller::MakePacket(unsigned char** data, unsigned* length, Peer& peer)
     stream.WriteVarint(written);
     stream.Write(entries.GetData(), entries.GetLength());
 
-    *length = stream.GetLength();
-    *data = stream.TakeData();
+    length = stream.GetLength();
+    PacketBuffer packet(new unsigned char[length]);
+    std::memcpy(packet.get(), stream.GetData(), length);
+    return packet;
 }
 
 void Controller::ReadPacket(unsigned char* data, unsigned length, void* handle, bool known)
@@ -342,22 +340,39 @@ bool Controller::timedOut(const Peer& peer) const
 {
     if (peer.acknowledgedSequence != 0)
         return peer.outgoingSequence - peer.acknowledgedSequence > TimeOutPackets;
-    return isServer && peer.outgoingSequence >= NeverAcknowledgedPackets;
+    return isServer && peer.outgoingSequence > TimeOutPackets;
+}
+
+bool Controller::receiveOne()
+{
+    unsigned char* data = nullptr;
+    unsigned length = 0;
+    void* handle = serverHandle;
+    bool known = false;
+    const bool got = isServer ? server->RecievePacket(&data, &length, &handle, &known)
+                              : client->RecievePacket(&data, &length);
+    if (!got)
+        return false;
+    PacketBuffer owned(data);
+    if (!data)
+        return true;
+    Peer* peer = PeerForHandle(handle);
+    if (peer && (known || !isServer) && peer->readThisFrame >= MaximumPacketsPerPeerPerFrame)
+        return true;
+    ReadPacket(data, length, handle, known);
+    if ((peer = PeerForHandle(handle)))
+        ++peer->readThisFrame;
+    return true;
 }
 
 void Controller::Synchronise()
 {
+    for (auto& entry : peers)
+        entry.second.readThisFrame = 0;
+    for (unsigned n = 0; n < MaximumDatagramsPerFrame && receiveOne(); ++n) {
+    }
+
     if (isServer) {
-        for (unsigned n = 0; n < MaximumDatagramsPerFrame; ++n) {
-            unsigned char* data = nullptr;
-            unsigned length = 0;
-            void* handle = nullptr;
-            bool known = false;
-            if (!server->RecievePacket(&data, &length, &handle, &known))
-                break;
-            std::unique_ptr<unsigned char[]> owned(data);
-            ReadPacket(data, length, handle, known);
-        }
         for (auto entry = peers.begin(); entry != peers.end();) {
             Peer& peer = entry->second;
             if (timedOut(peer)) {
@@ -367,24 +382,14 @@ void Controller::Synchronise()
                 entry = peers.erase(entry);
                 continue;
             }
-            unsigned char* data = nullptr;
             unsigned length = 0;
-            MakePacket(&data, &length, peer);
-            std::unique_ptr<unsigned char, FreeBuffer> owned(data);
-            server->SendPacket(data, length, peer.handle);
+            const PacketBuffer packet = MakePacket(length, peer);
+            server->SendPacket(packet.get(), length, peer.handle);
             ++entry;
         }
         return;
     }
 
-    for (unsigned n = 0; n < MaximumDatagramsPerFrame; ++n) {
-        unsigned char* data = nullptr;
-        unsigned length = 0;
-        if (!client->RecievePacket(&data, &length))
-            break;
-        std::unique_ptr<unsigned char[]> owned(data);
-        ReadPacket(data, length, serverHandle, false);
-    }
     Peer* peer = PeerForHandle(serverHandle);
     if (!peer)
         return;
@@ -393,11 +398,9 @@ void Controller::Synchronise()
             timeOutCallback(0, timeOutData);
         return;
     }
-    unsigned char* data = nullptr;
     unsigned length = 0;
-    MakePacket(&data, &length, *peer);
-    std::unique_ptr<unsigned char, FreeBuffer> owned(data);
-    client->SendPacket(data, length);
+    const PacketBuffer packet = MakePacket(length, *peer);
+    client->SendPacket(packet.get(), length);
 }
 
 } // namespace Net

@@ -4,6 +4,23 @@
 // peer has not yet acknowledged and the variables of every object this side
 // writes. Calls are repeated until acknowledged and carried out once.
 //
+// The packet (the payload of one datagram; at most MaximumPayloadSize bytes):
+//
+//   | bytes        | what                                                    |
+//   |--------------|---------------------------------------------------------|
+//   | u32          | this packet's number (1 for a peer's first, then +1)     |
+//   | u32          | number of the newest packet received from the peer       |
+//   | varint       | count of function calls                                  |
+//   | per call:    | varint sequence (the number of the first packet that     |
+//   |              | carried it), varint actor id, varint function,           |
+//   |              | varint payload length, the payload                       |
+//   | varint       | count of variable entries                                |
+//   | per entry:   | varint actor id, then what that actor's WriteVariables    |
+//   |              | wrote (no length: the reader must consume exactly that)  |
+//
+// u32 is big-endian; a varint is 7-bit groups, least significant first, the
+// high bit set while another group follows.
+//
 // Rules that keep a server alive whatever arrives:
 // - A packet that fails to read to its end is dropped and reported on
 //   standard output; calls it already carried out stay carried out, and it is
@@ -14,18 +31,21 @@
 // - No packet exceeds MaximumPayloadSize. Calls that do not fit wait for a
 //   later packet; a call's sequence is the number of the first packet that
 //   carries it. Variable entries that do not fit are rotated across frames.
-// - An acknowledgement of a packet never sent is ignored; at most
-//   MaximumDatagramsPerFrame datagrams are read per Synchronise.
+// - An acknowledgement of a packet never sent is ignored.
+// - A flood must not starve anyone: each Synchronise drains the socket up to
+//   MaximumDatagramsPerFrame datagrams (junk included; far above the one per
+//   peer and frame an honest game sends), and reads at most
+//   MaximumPacketsPerPeerPerFrame packets of any one peer, dropping the rest
+//   unread, so every connected peer is read every frame.
 // - A client's player number is never one in use: 2 for the first, then 3,
 //   4, ... as clients join.
 // - On the server an entry of variables is accepted only for an object owned
 //   by the sending peer; any other entry ends that packet's variables.
-// - A peer that has acknowledged packets times out once more than
-//   TimeOutPackets have been sent since its last acknowledgement. On the
-//   server, a client that has acknowledged nothing after NeverAcknowledgedPackets
-//   packets (about ten seconds at 60 frames per second) times out the same
-//   way, so a sender that vanishes after its first datagram frees its slot and
-//   its call queue. A client never gives up on a server that has not answered.
+// - A peer times out once more than TimeOutPackets have been sent since its
+//   last acknowledgement. On the server that holds for a client that has
+//   acknowledged nothing too, so one forged datagram draws about two seconds
+//   of packets at most. A client never gives up on a server that has not
+//   answered.
 #pragma once
 
 #include "core/hash.h"
@@ -44,8 +64,8 @@ class WriteDataStream;
 class Controller {
 public:
     static constexpr unsigned TimeOutPackets = 120;
-    static constexpr unsigned NeverAcknowledgedPackets = 600;
-    static constexpr unsigned MaximumDatagramsPerFrame = 128;
+    static constexpr unsigned MaximumDatagramsPerFrame = 4096;
+    static constexpr unsigned MaximumPacketsPerPeerPerFrame = 4;
 
     struct MessageCall {
         unsigned sequence;
@@ -74,6 +94,8 @@ public:
         // Where the rotation of variable entries goes on when a packet
         // cannot take them all.
         unsigned variableCursor = 0;
+        // Packets of this peer read in the current Synchronise.
+        unsigned readThisFrame = 0;
     };
 
     typedef void (*TimeOutCallback)(unsigned number, void* data);
@@ -98,8 +120,8 @@ public:
 
     void Synchronise();
 
-    // *data is a malloc'ed buffer the caller frees after sending.
-    void MakePacket(unsigned char** data, unsigned* length, Peer& peer);
+    // The next packet for peer.
+    PacketBuffer MakePacket(unsigned& length, Peer& peer);
     // Never throws for what the packet holds: a packet that cannot be read
     // is dropped and reported.
     void ReadPacket(unsigned char* data, unsigned length, void* handle, bool known);
@@ -117,6 +139,8 @@ private:
     void readPacket(ReadDataStream& stream, Peer& peer, bool& carriedOut);
     unsigned newPlayerNumber() const;
     bool timedOut(const Peer& peer) const;
+    // Reads one datagram from the transport; false when none waits.
+    bool receiveOne();
 
     unsigned nextActorId;
     std::unordered_map<void*, Peer, hash::hashPointer> peers;

@@ -3,6 +3,9 @@
 #include "classes/TestClasses.h"
 #include "net/DataStream.h"
 
+#include "support/ActorVariables.h"
+
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -71,4 +74,44 @@ TEST(Actor, DefaultsOfTheBase)
     Net::ReadDataStream in(&byte, 1);
     r.ReadVariables(in, false);
     EXPECT_EQ(in.GetPosition(), 0u);
+}
+
+namespace {
+
+// Writes a transform on the server and reads it on a client, like a vehicle.
+class TransformActor : public Net::Actor {
+public:
+    explicit TransformActor(bool readsTooMuch_ = false) : Net::Actor(0, 1), readsTooMuch(readsTooMuch_) {}
+    Net::ActorClass* GetClass() override { return nullptr; }
+    bool HandleFunctionCall(unsigned, Net::ReadDataStream&, unsigned) override { return false; }
+    void WriteVariables(Net::WriteDataStream& s, bool isServer) override
+    {
+        if (isServer)
+            s.Write(matrix);
+    }
+    void ReadVariables(Net::ReadDataStream& s, bool isServer) override
+    {
+        if (!isServer)
+            s.Read(matrix);
+        if (readsTooMuch) {
+            unsigned extra;
+            s.Read(extra);
+        }
+    }
+    Math::Matrix matrix = Math::EulerMatrix(10, 20, 30, 1, 2, 3, Math::Degrees);
+    bool readsTooMuch;
+};
+
+} // namespace
+
+TEST(ActorVariables, RoundTripConsumesExactlyWhatWasWritten)
+{
+    TransformActor server, client;
+    client.matrix = Math::Matrix();
+    EXPECT_EQ(TestSupport::ExpectVariablesRoundTrip(server, client, true), 20u);
+    EXPECT_NEAR(client.matrix.m[12], 1.0f, 0.01f);
+    EXPECT_EQ(TestSupport::ExpectVariablesRoundTrip(client, server, false), 0u);
+
+    TransformActor greedy(true);
+    EXPECT_NONFATAL_FAILURE(TestSupport::ExpectVariablesRoundTrip(server, greedy, true), "consumed 24 of 20");
 }

@@ -101,14 +101,20 @@ Bytes frame(const Bytes& payload, unsigned field)
     return d;
 }
 
-// Whether a datagram is waiting for the client right now.
+// Whether an acceptable datagram is waiting for the client right now
+// (junk before it is passed over).
 bool clientHasDatagram(Net::ClientConnection& client)
 {
-    unsigned char* data = nullptr;
-    unsigned length = 0;
-    const bool got = client.RecievePacket(&data, &length);
-    delete[] data;
-    return got;
+    for (;;) {
+        unsigned char* data = nullptr;
+        unsigned length = 0;
+        if (!client.RecievePacket(&data, &length))
+            return false;
+        if (data) {
+            delete[] data;
+            return true;
+        }
+    }
 }
 
 Bytes frame(const Bytes& payload)
@@ -127,7 +133,7 @@ bool serverReceive(Net::ServerConnection& server, Received& r)
     return within([&] {
         unsigned char* data;
         unsigned length;
-        if (!server.RecievePacket(&data, &length, &r.handle, &r.known))
+        if (!server.RecievePacket(&data, &length, &r.handle, &r.known) || !data)
             return false;
         r.payload.assign(data, data + length);
         delete[] data;
@@ -140,7 +146,7 @@ bool clientReceive(Net::ClientConnection& client, Bytes& payload)
     return within([&] {
         unsigned char* data;
         unsigned length;
-        if (!client.RecievePacket(&data, &length))
+        if (!client.RecievePacket(&data, &length) || !data)
             return false;
         payload.assign(data, data + length);
         delete[] data;
@@ -156,7 +162,7 @@ bool serverQuiet(Net::ServerConnection& server)
         unsigned length;
         void* handle;
         bool known;
-        if (server.RecievePacket(&data, &length, &handle, &known)) {
+        if (server.RecievePacket(&data, &length, &handle, &known) && data) {
             delete[] data;
             return false;
         }
@@ -271,7 +277,8 @@ TEST(Connection, NinthClientCannotJoin)
     ASSERT_TRUE(got);
     EXPECT_TRUE(r.known);
     EXPECT_EQ(server.ClientNumber(r.handle), 3u);
-    EXPECT_EQ(out, "-- Cannot let new client join\n-- Cannot let new client join\n");
+    // Said once until a slot frees, so a crowd of newcomers cannot flood the output.
+    EXPECT_EQ(out, "-- Cannot let new client join\n");
     EXPECT_FALSE(clientHasDatagram(ninth));
 }
 

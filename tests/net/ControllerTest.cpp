@@ -260,11 +260,9 @@ TEST(Controller, PacketLayoutOfCallsAndVariables)
     server.Synchronise(); // packet 1 to the client
     const unsigned char payload[3] = {7, 8, 9};
     server.CallFunction(2, 200, 5, 3, payload);
-    unsigned char* data;
     unsigned length;
-    server.MakePacket(&data, &length, *server.PeerWithNumber(2));
-    const Bytes packet(data, data + length);
-    std::free(data);
+    const Net::PacketBuffer data = server.MakePacket(length, *server.PeerWithNumber(2));
+    const Bytes packet(data.get(), data.get() + length);
     ASSERT_EQ(packet.size(), 8u + 1 + 8 + 1 + 2 * 21);
     const Bytes head(packet.begin(), packet.begin() + 17);
     EXPECT_EQ(head, (Bytes{0, 0, 0, 2, 0, 0, 0, 1, 1, 2, 0xc8, 0x01, 5, 3, 7, 8, 9}));
@@ -466,16 +464,31 @@ TEST(Controller, NewSenderWhoseFirstPacketFailsGetsNoPeer)
     EXPECT_EQ(server.PeerForHandle(net.handle(4))->peerNumber, 4u);
 }
 
-TEST(Controller, DatagramsReadPerFrameAreCapped)
+TEST(Controller, OnePeerIsReadAFewPacketsAFrameAndTheRestDrainedUnread)
 {
     FakeServer net;
     Net::Controller server(&net, nullptr, nullptr);
     for (unsigned i = 1; i <= 1000; ++i)
         net.deliver(0, PacketBuilder(i, 0).varint(0).varint(0).bytes());
     server.Synchronise();
-    EXPECT_EQ(net.inbox.size(), 1000u - Net::Controller::MaximumDatagramsPerFrame);
-    EXPECT_EQ(server.PeerWithNumber(2)->incomingSequence, Net::Controller::MaximumDatagramsPerFrame);
+    EXPECT_TRUE(net.inbox.empty());
+    EXPECT_EQ(server.PeerWithNumber(2)->incomingSequence, Net::Controller::MaximumPacketsPerPeerPerFrame);
     EXPECT_EQ(net.sent.size(), 1u);
+    // The next frame reads that peer again.
+    net.deliver(0, PacketBuilder(2000, 0).varint(0).varint(0).bytes());
+    server.Synchronise();
+    EXPECT_EQ(server.PeerWithNumber(2)->incomingSequence, 2000u);
+}
+
+TEST(Controller, DatagramsDrainedPerFrameAreBounded)
+{
+    FakeServer net;
+    Net::Controller server(&net, nullptr, nullptr);
+    const unsigned total = Net::Controller::MaximumDatagramsPerFrame + 100;
+    for (unsigned i = 1; i <= total; ++i)
+        net.deliver(i % 8, PacketBuilder(i, 0).varint(0).varint(0).bytes());
+    server.Synchronise();
+    EXPECT_EQ(net.inbox.size(), 100u);
 }
 
 namespace {
@@ -516,9 +529,11 @@ TEST(Controller, ServerForgetsAClientThatNeverAcknowledges)
     Net::Controller server(&net, recordTimeOut, &timeOuts);
     join(net, server, 4);
     call(server, 2, 1, "welcome");
-    while (server.PeerWithNumber(2)->outgoingSequence < Net::Controller::NeverAcknowledgedPackets)
+    while (server.PeerWithNumber(2)->outgoingSequence < Net::Controller::TimeOutPackets + 1)
         server.Synchronise();
     EXPECT_TRUE(timeOuts.empty());
+    // One datagram draws no more packets than any silent peer: about two seconds' worth.
+    EXPECT_EQ(net.sent.size(), Net::Controller::TimeOutPackets + 1);
     EXPECT_EQ(server.PeerWithNumber(2)->calls.size(), 1u);
     server.Synchronise();
     EXPECT_EQ(timeOuts, (std::vector<unsigned>{2}));

@@ -149,3 +149,120 @@ TEST(Loopback, JunkDatagramsLeaveTheServerServingClients)
     EXPECT_EQ(late.world.calls, (std::vector<Recorder::Call>{{1, "to all", 0}}));
     EXPECT_EQ(early.world.calls, (std::vector<Recorder::Call>{{1, "to all", 0}}));
 }
+
+namespace {
+
+// A socket on the loopback address that sends raw datagrams to the server.
+struct Sender {
+    Sender(unsigned short serverPort)
+    {
+        fd = socket(AF_INET, SOCK_DGRAM, 0);
+        sockaddr_in local{};
+        local.sin_family = AF_INET;
+        local.sin_addr.s_addr = htonl(loopback);
+        bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local);
+        to.sin_family = AF_INET;
+        to.sin_addr.s_addr = htonl(loopback);
+        to.sin_port = htons(serverPort);
+    }
+    ~Sender() { close(fd); }
+    void send(const Bytes& datagram) const
+    {
+        sendto(fd, datagram.data(), datagram.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+    }
+    int fd;
+    sockaddr_in to{};
+};
+
+Bytes framed(const Bytes& payload)
+{
+    Bytes d(payload.size() + 4, 0);
+    d[2] = static_cast<unsigned char>(payload.size() >> 8);
+    d[3] = static_cast<unsigned char>(payload.size());
+    std::copy(payload.begin(), payload.end(), d.begin() + 4);
+    return d;
+}
+
+// An honest client beside a flood: for 300 frames (far past the time-out of
+// 120 unacknowledged packets) it sends one numbered call every few frames;
+// flood(frame) sends the frame's share of the flood. Every call must arrive
+// exactly once and in order, and the client must never be timed out.
+template <class Flood>
+void honestClientBesideFlood(Net::ServerConnection& connection, Flood flood)
+{
+    std::vector<unsigned> timeOuts;
+    Net::Controller server(&connection, [](unsigned n, void* d) { static_cast<std::vector<unsigned>*>(d)->push_back(n); },
+                           &timeOuts);
+    Recorder serverWorld(0, 0);
+    server.SetObjectForActor(&serverWorld, 0);
+    Player honest(connection.GetPort());
+    say(honest.controller, 0, "join");
+    ASSERT_TRUE(runUntil(server, {&honest}, [&] { return serverWorld.calls.size() == 1; }));
+    const unsigned honestNumber = serverWorld.calls[0].from;
+
+    testing::internal::CaptureStdout();
+    unsigned said = 0;
+    for (int frame = 0; frame < 300; ++frame) {
+        flood(frame);
+        if (frame % 5 == 0)
+            say(honest.controller, 0, "call " + std::to_string(said++));
+        honest.controller.Synchronise();
+        server.Synchronise();
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
+    for (int frame = 0; frame < 20; ++frame) {
+        honest.controller.Synchronise();
+        server.Synchronise();
+    }
+    testing::internal::GetCapturedStdout();
+
+    EXPECT_EQ(std::count(timeOuts.begin(), timeOuts.end(), honestNumber), 0) << "the honest client timed out";
+    ASSERT_NE(server.PeerWithNumber(honestNumber), nullptr);
+    std::vector<std::string> got;
+    for (const Recorder::Call& c : serverWorld.calls)
+        if (c.from == honestNumber)
+            got.push_back(c.payload);
+    std::vector<std::string> expected = {"join"};
+    for (unsigned i = 0; i < said; ++i)
+        expected.push_back("call " + std::to_string(i));
+    EXPECT_EQ(got, expected);
+    // It keeps hearing the server: its acknowledgements reach the last frames.
+    const Net::Controller::Peer* peer = server.PeerWithNumber(honestNumber);
+    EXPECT_GT(peer->acknowledgedSequence + 10, peer->outgoingSequence);
+}
+
+} // namespace
+
+TEST(Loopback, JunkFloodFromOtherAddressesDoesNotStarveAClient)
+{
+    Net::ServerConnection connection(8, 0);
+    std::vector<std::unique_ptr<Sender>> senders;
+    for (int i = 0; i < 5; ++i)
+        senders.emplace_back(new Sender(connection.GetPort()));
+    // A wrong length field: junk the connection passes over before any slot.
+    Bytes junk = framed(Bytes(40, 7));
+    junk[3] ^= 1;
+    honestClientBesideFlood(connection, [&](int) {
+        for (int i = 0; i < 150; ++i)
+            senders[i % senders.size()]->send(junk);
+    });
+}
+
+TEST(Loopback, WellFormedFloodFromSlotHoldersDoesNotStarveAClient)
+{
+    Net::ServerConnection connection(8, 0);
+    std::vector<std::unique_ptr<Sender>> holders;
+    for (int i = 0; i < 6; ++i)
+        holders.emplace_back(new Sender(connection.GetPort()));
+    std::vector<unsigned> sequence(holders.size(), 0);
+    honestClientBesideFlood(connection, [&](int) {
+        for (int i = 0; i < 150; ++i) {
+            const std::size_t h = i % holders.size();
+            // A valid packet: number, acknowledgement, no calls, no variables.
+            const unsigned n = ++sequence[h];
+            holders[h]->send(framed(Bytes{static_cast<unsigned char>(n >> 24), static_cast<unsigned char>(n >> 16),
+                                          static_cast<unsigned char>(n >> 8), static_cast<unsigned char>(n), 0, 0, 0,
+                                          0, 0, 0}));
+        }
+    });
+}
