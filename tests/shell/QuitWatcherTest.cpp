@@ -1,0 +1,86 @@
+// Quit requests among the loop's events: SDL's quit event, Super+Q (under
+// either name SDL gives Super), Ctrl+Q, and what a lost focus forgets.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <string>
+#include <vector>
+
+#include "shell/QuitWatcher.h"
+
+namespace {
+
+SDL_Event key(Uint8 type, SDLKey sym)
+{
+    SDL_Event event{};
+    event.type = type;
+    event.key.type = type;
+    event.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+    event.key.keysym.sym = sym;
+    return event;
+}
+SDL_Event down(SDLKey sym) { return key(SDL_KEYDOWN, sym); }
+SDL_Event up(SDLKey sym) { return key(SDL_KEYUP, sym); }
+
+SDL_Event focus(bool gain, Uint8 state)
+{
+    SDL_Event event{};
+    event.type = SDL_ACTIVEEVENT;
+    event.active.type = SDL_ACTIVEEVENT;
+    event.active.gain = gain ? 1 : 0;
+    event.active.state = state;
+    return event;
+}
+
+SDL_Event quitEvent()
+{
+    SDL_Event event{};
+    event.type = SDL_QUIT;
+    return event;
+}
+
+struct Sequence {
+    std::string name;
+    std::vector<SDL_Event> events;
+    // The index of the event that must quit, -1 for none.
+    int quitsAt;
+};
+
+class QuitSequences : public ::testing::TestWithParam<Sequence> {};
+
+TEST_P(QuitSequences, QuitExactlyWhereExpected)
+{
+    Game::QuitWatcher watcher;
+    const Sequence& sequence = GetParam();
+    for (std::size_t i = 0; i < sequence.events.size(); ++i)
+        EXPECT_EQ(int(i) == sequence.quitsAt, watcher.Observe(sequence.events[i])) << "event " << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Chords, QuitSequences,
+    ::testing::Values(
+        Sequence{"QuitEvent", {quitEvent()}, 0},
+        Sequence{"PlainQ", {down(SDLK_q), up(SDLK_q)}, -1},
+        Sequence{"MetaQ", {down(SDLK_LMETA), down(SDLK_q), up(SDLK_q)}, 2},
+        Sequence{"SuperQ", {down(SDLK_LSUPER), down(SDLK_q), up(SDLK_q)}, 2},
+        Sequence{"LeftCtrlQ", {down(SDLK_LCTRL), down(SDLK_q), up(SDLK_q)}, 2},
+        Sequence{"RightCtrlQ", {down(SDLK_RCTRL), down(SDLK_q), up(SDLK_q)}, 2},
+        Sequence{"RightMetaIsNotCommand", {down(SDLK_RMETA), down(SDLK_q), up(SDLK_q)}, -1},
+        Sequence{"AltQ", {down(SDLK_LALT), down(SDLK_q), up(SDLK_q)}, -1},
+        Sequence{"SuperReleasedBeforeQ", {down(SDLK_LMETA), down(SDLK_q), up(SDLK_LMETA), up(SDLK_q)}, -1},
+        Sequence{"CtrlReleasedBeforeQ", {down(SDLK_LCTRL), down(SDLK_q), up(SDLK_LCTRL), up(SDLK_q)}, -1},
+        // One Ctrl let go while the other is still held keeps the chord.
+        Sequence{"OtherCtrlStillHeld",
+                 {down(SDLK_LCTRL), down(SDLK_RCTRL), up(SDLK_LCTRL), down(SDLK_q), up(SDLK_q)}, 4},
+        Sequence{"FocusLostForgetsSuper", {down(SDLK_LMETA), focus(false, SDL_APPINPUTFOCUS), down(SDLK_q), up(SDLK_q)}, -1},
+        Sequence{"FocusLostForgetsCtrl",
+                 {down(SDLK_LCTRL), focus(false, SDL_APPINPUTFOCUS | SDL_APPACTIVE), up(SDLK_q)}, -1},
+        // Only losing input focus forgets: the pointer leaving keeps the chord.
+        Sequence{"MouseFocusLostKeepsSuper", {down(SDLK_LMETA), focus(false, SDL_APPMOUSEFOCUS), up(SDLK_q)}, 2},
+        Sequence{"FocusGainedKeepsSuper", {down(SDLK_LMETA), focus(true, SDL_APPINPUTFOCUS), up(SDLK_q)}, 2},
+        Sequence{"ChordAgainAfterFocusLoss",
+                 {down(SDLK_LMETA), focus(false, SDL_APPINPUTFOCUS), down(SDLK_LMETA), up(SDLK_q)}, 3}),
+    [](const ::testing::TestParamInfo<Sequence>& info) { return info.param.name; });
+
+} // namespace
