@@ -39,8 +39,9 @@ void runSteps(std::uint32_t start, const std::vector<Step>& steps)
         EXPECT_TRUE(pass.update) << "step " << i;
         EXPECT_EQ(steps[i].elapsed, pass.elapsed) << "step " << i;
         EXPECT_EQ(steps[i].sleeps, pass.sleep) << "step " << i;
-        if (steps[i].sleeps)
+        if (steps[i].sleeps) {
             EXPECT_EQ(steps[i].sleepMilliseconds, pass.sleepMilliseconds) << "step " << i;
+        }
     }
 }
 
