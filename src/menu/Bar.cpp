@@ -1,0 +1,98 @@
+#include "menu/Bar.h"
+
+#include "gra/GLContext.h"
+
+#include <cstdio>
+
+namespace Game {
+
+Bar::Bar(std::wstring text, Menu* menu, ButtonCallback callback, void* userData)
+    : Button(std::move(text), menu, callback, userData), texture(menu ? menu->texture : 0)
+{
+}
+
+void Bar::activate() {}
+
+int Bar::handleEvent(SDL_Event* event)
+{
+    switch (PressedKey(event)) {
+    case Keys::Up:
+        return -1;
+    case Keys::Down:
+        return 1;
+    case Keys::Return:
+        activate();
+        return 0;
+    case Keys::Right:
+        value += 0.02f;
+        if (value > 1.0f)
+            value = 1.0f;
+        notify();
+        return 0;
+    case Keys::Left:
+        value -= 0.02f;
+        if (value < 0.0f)
+            value = 0.0f;
+        notify();
+        return 0;
+    default:
+        return 0;
+    }
+}
+
+std::string Bar::PercentText(float value)
+{
+    const float percent = 100.0f * value;
+    // Truncated towards zero; below 0 (and NaN) shows 0, above 100 at most
+    // what the value says, never an overflowed number.
+    unsigned shown = 0;
+    if (percent > 0.0f)
+        shown = percent < 4294967295.0f ? static_cast<unsigned>(percent) : 4294967295u;
+    char buffer[16];
+    std::snprintf(buffer, sizeof buffer, "%u%%", shown);
+    return buffer;
+}
+
+void Bar::drawBar(bool selected)
+{
+    glPushMatrix();
+    if (selected)
+        Label::renderSelected();
+    else
+        Label::render();
+    glPopMatrix();
+
+    // Frame and fill keep the label's colour.
+    // A value set from outside the range still fills only the frame.
+    const float shown = value < 0.0f ? 0.0f : (value > 1.0f ? 1.0f : value);
+    const float right = 162.0f + 142.0f * shown;
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glBegin(GL_LINE_LOOP);
+    glTexCoord2f(FlatTexelU, FlatTexelV), glVertex2f(160.0f, 0.0f);
+    glTexCoord2f(FlatTexelU, FlatTexelV), glVertex2f(306.0f, 0.0f);
+    glTexCoord2f(FlatTexelU, FlatTexelV), glVertex2f(306.0f, 12.0f);
+    glTexCoord2f(FlatTexelU, FlatTexelV), glVertex2f(160.0f, 12.0f);
+    glEnd();
+    glBegin(GL_QUADS);
+    glTexCoord2f(FlatTexelU, FlatTexelV), glVertex2f(162.0f, 2.0f);
+    glTexCoord2f(FlatTexelU, FlatTexelV), glVertex2f(right, 2.0f);
+    glTexCoord2f(FlatTexelU, FlatTexelV), glVertex2f(right, 10.0f);
+    glTexCoord2f(FlatTexelU, FlatTexelV), glVertex2f(162.0f, 10.0f);
+    glEnd();
+
+    glTranslatef(310.0f, 0.0f, 0.0f);
+    glColor3f(1.0f, 1.0f, 1.0f);
+    DrawText(font, PercentText(value).c_str());
+}
+
+void Bar::render()
+{
+    drawBar(false);
+}
+
+void Bar::renderSelected()
+{
+    drawBar(true);
+}
+
+} // namespace Game
