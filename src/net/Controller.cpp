@@ -319,6 +319,10 @@ void Controller::readPacket(ReadDataStream& stream, Peer& peer, bool& carriedOut
             break;
         if (isServer && actor->owner != peer.peerNumber)
             break;
+        // An entry carries no length: an object that reads nothing here
+        // would leave its bytes to be taken for the next entry's id.
+        if (!actor->ReadsVariables(isServer))
+            break;
         actor->ReadVariables(stream, isServer);
     }
 }

@@ -41,6 +41,8 @@
 //   4, ... as clients join.
 // - On the server an entry of variables is accepted only for an object owned
 //   by the sending peer; any other entry ends that packet's variables.
+// - An entry for an object that does not read variables on this side ends
+//   that packet's variables (its bytes cannot be told from the next entry).
 // - A peer times out once more than TimeOutPackets have been sent since its
 //   last acknowledgement. On the server that holds for a client that has
 //   acknowledged nothing too, so one forged datagram draws about two seconds

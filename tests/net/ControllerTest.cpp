@@ -807,3 +807,27 @@ TEST(Controller, CallThatDoesNotFitTakesTheNumberOfItsFirstPacket)
     EXPECT_EQ(second[0].sequence, 2u);
     EXPECT_EQ(world.calls, (std::vector<Recorder::Call>{{1, "900", 2}, {2, "900", 2}, {3, "300", 2}}));
 }
+
+TEST(Controller, VariablesStopAtAnObjectThatReadsNoneOnThisSide)
+{
+    // A client-fired missile on the server: its owner matches the sender,
+    // but the server writes its variables and reads none. The bytes after
+    // its id must not be taken for the next entry.
+    FakeServer net;
+    Net::Controller server(&net, nullptr, nullptr);
+    Writer missile(2, 10, 4, true, false), heli(2, 11, 4, false, true);
+    missile.readsHere = false;
+    server.SetObjectForActor(&missile, 10);
+    server.SetObjectForActor(&heli, 11);
+    net.deliver(0, PacketBuilder(1, 0).varint(0).varint(2).varint(10).raw({11, 7, 7, 7}).varint(11).raw({8, 8, 8, 8}).bytes());
+    server.Synchronise();
+    EXPECT_EQ(missile.reads, 0u);
+    EXPECT_EQ(heli.reads, 0u) << "read the missile's bytes as the helicopter's entry";
+
+    // Entries before it still count.
+    net.deliver(0, PacketBuilder(2, 1).varint(0).varint(2).varint(11).raw({3, 3, 3, 3}).varint(10).raw({1, 1, 1, 1}).bytes());
+    server.Synchronise();
+    EXPECT_EQ(heli.reads, 1u);
+    EXPECT_EQ(heli.last, (Bytes{3, 3, 3, 3}));
+    EXPECT_EQ(missile.reads, 0u);
+}

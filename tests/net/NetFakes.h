@@ -168,6 +168,7 @@ public:
     Net::ActorClass* GetClass() override { return nullptr; }
     bool HandleFunctionCall(unsigned, Net::ReadDataStream&, unsigned) override { return false; }
     bool WritesVariables(bool isServer) override { return isServer ? onServer : onClient; }
+    bool ReadsVariables(bool) override { return readsHere; }
     void WriteVariables(Net::WriteDataStream& stream, bool) override
     {
         const Bytes b(size, static_cast<unsigned char>(id));
@@ -185,6 +186,8 @@ public:
     bool onServer, onClient;
     unsigned reads = 0;
     Bytes last;
+    // Whether this side takes the object's variables at all.
+    bool readsHere = true;
 };
 
 // Packets built by hand, field by field.
