@@ -28,7 +28,8 @@ public:
     };
 
     // Reaches the renderer through the world; registers as an overlay.
-    // Defined with the world, which lives in a library above this one.
+    // Defined with the world (src/world/WorldChatWindow.cpp), which lives in
+    // a library above this one.
     explicit ChatWindow(Game::World* world);
     // The same without a world, for a renderer at hand.
     explicit ChatWindow(Renderer* renderer);

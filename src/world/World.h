@@ -31,6 +31,8 @@ namespace Net {
 class Controller;
 class ServerConnection;
 class ClientConnection;
+class ServerTransport;
+class ClientTransport;
 class ReadDataStream;
 }
 namespace Res {
@@ -88,6 +90,10 @@ public:
     static Clock& ProcessClock();
 
     static constexpr float StepSeconds = 0.008333334f;
+    // What a server can make a client keep: entries of the player table and
+    // replicated objects.
+    static constexpr std::size_t MaximumPlayers = 256;
+    static constexpr std::size_t MaximumReplicatedObjects = 1024;
 
     // A server (isServer) or single-player world for the local helicopter on
     // the map. The port is the game's own unless a test picks another (0 lets
@@ -98,6 +104,11 @@ public:
     // gives it.
     World(WorldHost* game, unsigned serverAddress, const std::string& helicopterId,
           unsigned short port = DefaultGamePort);
+    // The same two worlds over transports of their own (tests hand in
+    // in-memory ones); the world owns the transport.
+    World(WorldHost* game, std::unique_ptr<Net::ServerTransport> transport, const std::string& helicopterId,
+          const std::string& mapId);
+    World(WorldHost* game, std::unique_ptr<Net::ClientTransport> transport, const std::string& helicopterId);
     ~World() override;
     World(const World&) = delete;
     World& operator=(const World&) = delete;
@@ -143,6 +154,10 @@ public:
     const std::unordered_map<unsigned, Player>& GetPlayers() const { return players; }
     const std::vector<Net::Actor*>& GetActors() const { return actors; }
     const LoadingInformation* GetLoadingInformation() const { return loadingInformation.get(); }
+    // Tests replace a step's work through this; null once loading has ended.
+    LoadingInformation* GetLoadingInformation() { return loadingInformation.get(); }
+    // Loading stopped at a step that cannot go on (a client lacks the map).
+    bool LoadingFailed() const { return loadingInformation && loadingInformation->failed; }
     // The port a server world listens on (0 for other worlds).
     unsigned short GetServerPort() const;
     // Physics steps taken by this world.
@@ -183,11 +198,20 @@ private:
     // Makes h the own helicopter and lets the camera follow it.
     void adoptOwnHelicopter(Helicopter* h);
     void forgetOwnHelicopter();
+    // Deletes a replicated object or one of the actor list, first taking it
+    // away from the camera and the own-helicopter field.
+    void deleteActor(Net::Actor* actor);
+    void makeConnection(std::unique_ptr<Net::ServerTransport> transport);
+    void makeConnection(std::unique_ptr<Net::ClientTransport> transport, const std::string& helicopterId);
+    void setupAuthoritative(const std::string& helicopterId, const std::string& mapId);
+    LoadingStep* step(const std::string& name);
 
     struct PhysicsWorldDeleter {
         void operator()(NewtonWorld* w) const;
     };
 
+    // Members are declared so that, should a constructor throw, they go in
+    // the reverse of the order the destructor would take them apart.
     WorldHost* game = nullptr;
     NewtonWorld* physicsWorld = nullptr;
     std::unique_ptr<NewtonWorld, PhysicsWorldDeleter> physicsWorldOwner;
@@ -201,8 +225,10 @@ private:
     std::unique_ptr<Gra::Skybox> skybox;
     std::string mapId;
     std::unordered_map<unsigned, Player> players;
-    std::unique_ptr<Net::ServerConnection> serverConnection;
-    std::unique_ptr<Net::ClientConnection> clientConnection;
+    std::unique_ptr<Net::ServerTransport> serverConnection;
+    std::unique_ptr<Net::ClientTransport> clientConnection;
+    // The real socket behind serverConnection, when it is one.
+    Net::ServerConnection* serverSocket = nullptr;
     std::unique_ptr<Net::Controller> controller;
     unsigned mode = SinglePlayerMode;
     std::vector<Net::Actor*> actors;
@@ -210,6 +236,10 @@ private:
     unsigned long stepCount = 0;
     // The server announced this client's number (function 1 is taken once).
     bool accepted = false;
+    // The destructor is taking objects apart; removals from them are no-ops.
+    bool destroying = false;
+    // A client tells its player once that the server went silent.
+    bool disconnectShown = false;
 };
 
 // The physics world's leave-world handler: reads the body's matrix, nothing more.
