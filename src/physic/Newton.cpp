@@ -239,12 +239,15 @@ struct NewtonBody {
         return t;
     }
     // Puts the body's own frame at m; a move made by the game is not
-    // reported back to it.
+    // reported back to it. Bullet keeps the inverse inertia in world axes and
+    // turns it only when it integrates a move, so a turn made here turns it
+    // too: the next step's torque meets the new orientation's moments.
     void placeAt(const float* m)
     {
         const btTransform t = toBullet(m);
         rigid->setWorldTransform(t);
         rigid->setInterpolationWorldTransform(t);
+        rigid->updateInertiaTensor();
         lastReported = lastGood = t;
     }
     void fromBullet(const btTransform& t, float* m) const

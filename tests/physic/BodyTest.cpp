@@ -161,6 +161,75 @@ TEST(Step, NonFiniteInputsDoNotLoseTheBody)
     EXPECT_EQ(log.calls, 7);
 }
 
+// ---- orientation and inertia ------------------------------------------------
+
+void torqueAboutWorldZ(const NewtonBody* b)
+{
+    const float torque[3] = {0, 0, 3};
+    NewtonBodySetTorque(b, torque);
+}
+
+// How a slab (moments 1, 2 and 4 about its own x, y and z) comes to stand
+// turned 90 degrees about y, its own x axis along the world's z.
+enum class Placing { MatrixAfterMass, MassAfterMatrix, CentreAfterMatrix, MatrixAfterFirstStep };
+
+std::string placingName(const ::testing::TestParamInfo<Placing>& info)
+{
+    static const char* const names[] = {"MatrixAfterMass", "MassAfterMatrix", "CentreAfterMatrix",
+                                        "MatrixAfterFirstStep"};
+    return names[int(info.param)];
+}
+
+class TurnedSlab : public ::testing::TestWithParam<Placing> {};
+
+TEST_P(TurnedSlab, FirstStepSpinsWithTheInertiaOfTheNewOrientation)
+{
+    World w;
+    NewtonBody* b = makeBox(w.world, 0.5f, 1);
+    const float turned[16] = {0, 0, -1, 0, 0, 1, 0, 0, 1, 0, 0, 0, 0, 0, 0, 1};
+    const float centre[3] = {0, 0, 0};
+    switch (GetParam()) {
+    case Placing::MatrixAfterMass:
+        NewtonBodySetMassMatrix(b, 1, 1, 2, 4);
+        NewtonBodySetMatrix(b, turned);
+        break;
+    case Placing::MassAfterMatrix:
+        NewtonBodySetMatrix(b, turned);
+        NewtonBodySetMassMatrix(b, 1, 1, 2, 4);
+        break;
+    case Placing::CentreAfterMatrix:
+        NewtonBodySetMassMatrix(b, 1, 1, 2, 4);
+        NewtonBodySetMatrix(b, turned);
+        NewtonBodySetCentreOfMass(b, centre);
+        break;
+    case Placing::MatrixAfterFirstStep: {
+        // A restart: the body has flown at the identity, then is put back
+        // turned, at rest.
+        NewtonBodySetMassMatrix(b, 1, 1, 2, 4);
+        w.step();
+        const float rest[3] = {0, 0, 0};
+        NewtonBodySetVelocity(b, rest);
+        NewtonBodySetOmega(b, rest);
+        NewtonBodySetMatrix(b, turned);
+        break;
+    }
+    }
+    NewtonBodySetForceAndTorqueCallback(b, torqueAboutWorldZ);
+    w.step();
+    float omega[3];
+    NewtonBodyGetOmega(b, omega);
+    // 3 N m about the world's z is about the slab's own x (moment 1): the
+    // old orientation's moment about z (4) would give a quarter of it.
+    EXPECT_NEAR(omega[2], 3.0f * kStep / 1, 1e-5f);
+    EXPECT_NEAR(omega[0], 0, 1e-6f);
+    EXPECT_NEAR(omega[1], 0, 1e-6f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Orders, TurnedSlab,
+                         ::testing::Values(Placing::MatrixAfterMass, Placing::MassAfterMatrix,
+                                           Placing::CentreAfterMatrix, Placing::MatrixAfterFirstStep),
+                         placingName);
+
 // ---- callback order ---------------------------------------------------------
 
 struct Recorder {
