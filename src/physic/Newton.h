@@ -1,7 +1,9 @@
 // The game's rigid-body physics layer: worlds, counted collision shapes,
 // bodies with per-step callbacks and user joints, driven in fixed steps.
-// Everything is handed around as opaque handles; the simulation engine
-// behind it is private to this layer and never seen by its callers.
+// This is the physics kit's interface, implemented on Bullet: everything is
+// handed around as opaque handles, and Bullet stays private to this layer
+// (NewtonInternal.h; one file each for worlds and stepping, shapes, bodies
+// and joints), never seen by its callers.
 //
 // Units are metres, kilograms and seconds. The layer adds no gravity: force
 // callbacks add it. Matrices are sixteen floats in the layout of
