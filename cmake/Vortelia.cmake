@@ -6,8 +6,8 @@
 # VORTELIA_SUBSYSTEMS lists them (core, os, xml, net, res, gra, physic,
 # world, menu, shell): a subsystem includes and links only itself and those
 # before it. Where a lower one must call a higher one it owns a small
-# interface the higher one implements. tools/check-layering enforces the
-# includes; the build runs it with the tests.
+# interface the higher one implements. scripts/check-layering checks the
+# includes; it runs as the test layering.Includes.
 function(vortelia_library name)
     cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
     file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)

@@ -56,7 +56,7 @@ public:
         unsigned textureName = 0;
         bool compiled = false;
 
-        // Defined in gra/VTLMFileDrawing.cpp.
+        // Defined in gra/VTLMFileDrawing.cpp, a library above this one.
         void Compile(Gra::Renderer* renderer);
         // Releases the texture path and, when compiled, the index buffer.
         void Destroy();
@@ -84,7 +84,7 @@ public:
 
     void WriteToStream(VTLMFile* file, Net::WriteDataStream& stream, OS::Path* target);
 
-    // Defined in gra/VTLMFileDrawing.cpp.
+    // Defined in gra/VTLMFileDrawing.cpp, a library above this one.
     void Compile(Gra::Renderer* renderer);
     void render();
 
@@ -137,8 +137,8 @@ public:
     unsigned GetIndexOfMesh(VTLMMesh* mesh) const;
     void WriteToFile(OS::Path* target);
 
-    // Defined in physic/VTLMFileCollision.cpp. Each returns a new reference
-    // that the caller releases.
+    // Defined in physic/VTLMFileCollision.cpp, a library above this one.
+    // Each returns a new reference that the caller releases.
     NewtonCollision* GetCollision(const NewtonWorld* world);
     NewtonCollision* MakeCollisionTree(const NewtonWorld* world, const Math::Matrix& matrix, bool optimize);
 
