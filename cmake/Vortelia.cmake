@@ -16,12 +16,13 @@ function(vortelia_library name)
     target_link_libraries(vt_${name} PUBLIC ${ARG_DEPS})
 endfunction()
 
-# vortelia_test(<name> LIBS <targets>... [ENV <VAR=value>...])
+# vortelia_test(<name> LIBS <targets>... [ENV <VAR=value>...] [LOCKS <names>...])
 # One GoogleTest executable test_<name> from every .cpp in the calling
 # directory; every test runs with a private config directory and knows the
-# build's resources directory.
+# build's resources directory. LOCKS names ctest resource locks every test of
+# the executable holds (udp43021 for tests that bind the game's port).
 function(vortelia_test name)
-    cmake_parse_arguments(ARG "" "" "LIBS;ENV" ${ARGN})
+    cmake_parse_arguments(ARG "" "" "LIBS;ENV;LOCKS" ${ARGN})
     file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
     add_executable(test_${name} ${sources})
     target_link_libraries(test_${name} PRIVATE ${ARG_LIBS} vt_testsupport GTest::gtest GTest::gmock GTest::gtest_main)
