@@ -596,6 +596,7 @@ const std::vector<std::pair<std::wstring, std::wstring>> lookedUp = {
     {L"Press any key to continue", L"errorbox"}, {L"Don't have map", L"errorbox"},
     {L"The map you want to play is not installed here", L"errorbox"}, {L"Disconnected", L"errorbox"},
     {L"The server stopped talking to us", L"errorbox"}, {L"The server decided to disconnect you", L"errorbox"},
+    {L"Cannot start game", L"errorbox"}, {L"The network port is taken or not available", L"errorbox"},
     {L"Starting to load", L"loadscreen"}, {L"Waiting for server", L"loadscreen"},
     {L"Reading map file", L"loadscreen"}, {L"Preparing Ground", L"loadscreen"},
     {L"Loading Static Objects", L"loadscreen"}, {L"Preparing Ground Graphics", L"loadscreen"},
