@@ -1,0 +1,60 @@
+#include "shell/SDLMain.h"
+
+#include "os/UserDefaults.h"
+#include "shell/Game.h"
+#include "shell/MainLoop.h"
+#include "world/World.h"
+
+#include <SDL.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+
+namespace {
+
+// Opened once so its events reach the controls through SDL's queue; never read.
+SDL_Joystick* joystick = nullptr;
+Game::Game* application = nullptr;
+
+} // namespace
+
+namespace Game {
+
+Game* RunningGame()
+{
+    return application;
+}
+
+} // namespace Game
+
+int SDL_main(int, char**)
+{
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_JOYSTICK) < 0) {
+        std::fprintf(stderr, "Couldn't initialize SDL: %s\n", SDL_GetError());
+        std::exit(1);
+    }
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    joystick = SDL_JoystickOpen(0);
+    SDL_EnableUNICODE(1);
+    SDL_WM_SetCaption("Vortelia", "Vortelia");
+
+    OS::UserDefaults* defaults = OS::UserDefaults::StandardDefaults();
+    defaults->SetStringForKey("1.0.0", "preference_compatibility_version");
+    defaults->SetDefaultBoolForKey(false, "use_debug_menu");
+
+    try {
+        Game::RegisterWorldActorClasses();
+        application = new Game::Game();
+        Game::MainLoop loop(*application);
+        loop.Run();
+    } catch (const std::exception& e) {
+        std::printf("Vortelia terminated with an exception.\n%s\n", e.what());
+        std::fflush(stdout);
+        std::abort();
+    }
+
+    SDL_Quit();
+    return 0;
+}
