@@ -504,6 +504,12 @@ void World::CreateActor(Net::ReadDataStream& stream, unsigned)
     Net::Actor* actor = actorClass->newActor(this, subType, actorOwner, id);
     if (!actor)
         return;
+    // What the server announces is replicated; anything else would be
+    // nobody's to delete.
+    if (!actor->GetsReplicated()) {
+        delete actor;
+        return;
+    }
     actor->owner = actorOwner;
     actor->id = id;
     Helicopter* own = nullptr;
