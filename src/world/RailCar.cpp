@@ -1,0 +1,7 @@
+#include "world/RailCar.h"
+
+namespace Rail {
+
+Car::~Car() = default;
+
+} // namespace Rail
