@@ -16,6 +16,7 @@
 
 #include <SDL.h>
 #include <png.h>
+#include <GL/gl.h>
 
 #include "gra/ComplexObject.h"
 #include "gra/Renderer.h"

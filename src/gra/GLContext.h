@@ -74,4 +74,8 @@ void BindVertexArrays(unsigned positionBuffer, unsigned texCoordBuffer, unsigned
 // target.
 void UploadStaticBuffer(GLenum target, unsigned& name, std::size_t bytes, const void* data);
 
+// glDrawElements in the shape of glDrawRangeElements, for drivers without it.
+void DrawRangeElementsEXT_Fake(GLenum mode, GLuint start, GLuint end, GLsizei count, GLenum type,
+                               const GLvoid* indices);
+
 } // namespace Gra

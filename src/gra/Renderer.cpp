@@ -5,7 +5,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <FTGL/ftgl.h>
+#include <SDL.h>
+
 #include "core/Error.h"
+#include "gra/GLContext.h"
 #include "gra/Shader.h"
 #include "gra/Skybox.h"
 #include "gra/Texture.h"

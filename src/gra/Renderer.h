@@ -11,14 +11,16 @@
 #include <utility>
 #include <vector>
 
-#include <FTGL/ftgl.h>
-#include <SDL.h>
-
 #include "core/Math.h"
 #include "core/hash.h"
 #include "gra/Drawable.h"
-#include "gra/GLContext.h"
 #include "os/Path.h"
+
+// Everything that draws includes this header, so SDL, FTGL and the GL
+// extension table (gra/GLContext.h) stay out of it: a .cpp that uses them
+// includes them itself.
+struct SDL_Surface;
+class FTTextureFont; // FTGL's texture font, which its headers also call FTGLTextureFont
 
 namespace Res { class VTLMFile; }
 namespace Game { class Ground; }
@@ -111,7 +113,7 @@ public:
     AssemblyShader* GetShader(OS::Path* path, unsigned long target);
     GLSLShader* GetGLSLShader(const std::string& name, unsigned long type);
     GLSLProgram* GetGLSLProgram(const std::string& vertexName, const std::string& fragmentName);
-    FTGLTextureFont* GetFont(int size);
+    FTTextureFont* GetFont(int size);
 
     // Whether GetVTLM reads this path as an XML model description rather than
     // a binary model: the text from its last '.' is ".vtlmprep" or ".xml".
@@ -129,7 +131,7 @@ public:
     std::unordered_map<OS::Path, Res::VTLMFile*, OS::HashPath> models;
     std::unordered_map<std::string, GLSLProgram*, hash::hashString> glslPrograms;
     std::unordered_map<std::string, GLSLShader*, hash::hashString> glslShaders;
-    std::unordered_map<int, FTGLTextureFont*> fonts;
+    std::unordered_map<int, FTTextureFont*> fonts;
 
     std::vector<std::pair<unsigned, unsigned>> fullscreenModes;
     unsigned height = 0;
@@ -150,9 +152,5 @@ private:
 
     GroundDrawing* groundDrawing = nullptr;
 };
-
-// glDrawElements in the shape of glDrawRangeElements, for drivers without it.
-void DrawRangeElementsEXT_Fake(GLenum mode, GLuint start, GLuint end, GLsizei count, GLenum type,
-                               const GLvoid* indices);
 
 } // namespace Gra

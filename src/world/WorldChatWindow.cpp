@@ -1,6 +1,9 @@
 // The chat window's world-taking constructor lives with the world: the
 // drawing library sits below the world and cannot see it.
 #include "gra/ChatWindow.h"
+
+#include <FTGL/ftgl.h>
+
 #include "gra/Renderer.h"
 #include "world/World.h"
 

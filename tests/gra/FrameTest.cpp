@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <GL/gl.h>
+
 #include "support/GlCapture.h"
 #include "support/GlWindow.h"
 #include "RecordingGround.h"

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include <GL/gl.h>
+
 #include "gra/Renderer.h"
 
 namespace Game {

@@ -7,6 +7,8 @@
 #include <string>
 #include <unistd.h>
 
+#include <FTGL/ftgl.h>
+
 #include "support/GlCapture.h"
 #include "support/GlWindow.h"
 #include "core/Error.h"

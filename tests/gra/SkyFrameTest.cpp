@@ -6,6 +6,8 @@
 #include <sstream>
 #include <string>
 
+#include <GL/gl.h>
+
 #include "support/GlCapture.h"
 #include "support/GlWindow.h"
 #include "RecordingGround.h"

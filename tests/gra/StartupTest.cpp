@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <SDL.h>
+#include <GL/gl.h>
 
 #include "support/GlCapture.h"
 #include "core/Error.h"

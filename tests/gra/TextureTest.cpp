@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include <GL/gl.h>
+
 #include "support/GlCapture.h"
 #include "support/GlWindow.h"
 #include "core/Error.h"

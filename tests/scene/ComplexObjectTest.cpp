@@ -15,6 +15,8 @@
 #include <stdexcept>
 #include <string>
 
+#include <GL/gl.h>
+
 using Gra::ComplexObject;
 using TestSupport::Pixel;
 

@@ -11,6 +11,8 @@
 #include <memory>
 #include <string>
 
+#include <GL/gl.h>
+
 using TestSupport::Pixel;
 
 namespace {

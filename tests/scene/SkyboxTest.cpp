@@ -17,6 +17,8 @@
 #include <sys/stat.h>
 #include <vector>
 
+#include <GL/gl.h>
+
 using Gra::Skybox;
 using TestSupport::Pixel;
 
