@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "gra/GLContext.h"
 #include "support/GlCapture.h"
 #include "support/GlWindow.h"
 
