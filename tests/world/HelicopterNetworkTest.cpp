@@ -1,0 +1,291 @@
+// The helicopter's and the missile's network side: the entries they write
+// and read, the commands of the owning client, and what a hostile peer
+// sends, carried by controllers over in-memory transports.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <limits>
+#include <memory>
+
+#include "HelicopterTestWorld.h"
+#include "net/DataStream.h"
+#include "NetFakes.h"
+#include "world/FlightModel.h"
+
+namespace {
+
+using HeliTest::TestWorld;
+using NetTest::Bytes;
+using NetTest::FakeClient;
+using NetTest::FakeServer;
+using NetTest::PacketBuilder;
+
+Bytes bytesOf(const Net::WriteDataStream& w) { return Bytes(w.GetData(), w.GetData() + w.GetLength()); }
+
+Bytes inputEntry(float lift, float heck, float handling, float x, float y)
+{
+    Net::WriteDataStream w;
+    w.WriteCompressed(lift);
+    w.WriteCompressed(heck);
+    w.WriteCompressed(handling);
+    w.WriteCompressed(x);
+    w.WriteCompressed(y);
+    return bytesOf(w);
+}
+
+// The 20-byte transform entry of a pose whose position is written raw.
+Bytes transformEntry(const Math::Matrix& m)
+{
+    Net::WriteDataStream w;
+    w.Write(m);
+    return bytesOf(w);
+}
+
+// A client world (no physics) that dials the test's own server world, which
+// never answers since nothing synchronises it.
+struct ClientSide {
+    HeliTest::RecordingHost host;
+    std::unique_ptr<Game::World> world;
+    explicit ClientSide(unsigned short serverPort)
+    {
+        world = std::make_unique<Game::World>(&host, 0x7f000001u, "kestrel", serverPort);
+        host.world = world.get();
+    }
+};
+
+// The server's own controller for a fake client in slot 0 (player 2), which
+// knows the helicopter h under its id.
+struct FakePeer {
+    FakeServer net;
+    Net::Controller controller{&net, nullptr, nullptr};
+    unsigned sequence = 1;
+
+    void deliver(const Bytes& packet)
+    {
+        net.deliver(0, packet);
+        controller.Synchronise();
+    }
+    void fire(unsigned actor, unsigned count)
+    {
+        std::vector<PacketBuilder::Call> calls;
+        for (unsigned i = 0; i < count; ++i)
+            calls.push_back({sequence, actor, 1, {}});
+        // Several calls of one sequence travel together in one packet.
+        deliver(PacketBuilder(sequence, 0).calls(calls).varint(0).bytes());
+        ++sequence;
+    }
+};
+
+TEST(HelicopterEntries, ServerWritesTwentyBytesAndTheOwnerTenThatRoundTrip)
+{
+    TestWorld server(true);
+    const Math::Matrix pose = Math::EulerMatrix(10, 35, -5, 120, 40, -80, Math::Degrees);
+    Game::Helicopter* h = server.spawn("kestrel", pose, 2);
+    ASSERT_NE(h, nullptr);
+    EXPECT_TRUE(h->WritesVariables(true));
+    EXPECT_TRUE(h->ReadsVariables(true));
+    Net::WriteDataStream transform;
+    h->WriteVariables(transform, true);
+    ASSERT_EQ(transform.GetLength(), 20u);
+
+    ClientSide client(server.world->GetServerPort());
+    std::unique_ptr<Net::Actor> copy(Game::CreateHelicopter(client.world.get(), "kestrel", 2, h->id));
+    ASSERT_NE(copy, nullptr);
+    auto* mine = static_cast<Game::Helicopter*>(copy.get());
+    EXPECT_EQ(mine->GetBody(), nullptr);
+    EXPECT_FALSE(mine->WritesVariables(false));
+    mine->SetIsOwned(true);
+    EXPECT_TRUE(mine->WritesVariables(false));
+
+    Net::ReadDataStream in(transform.GetData(), transform.GetLength());
+    mine->ReadVariables(in, false);
+    EXPECT_EQ(in.Remaining(), 0u);
+    for (int i = 0; i < 16; ++i)
+        EXPECT_NEAR(mine->GetState().matrix.m[i], pose.m[i], 1e-3f) << i;
+
+    Game::Helicopter::State& s = mine->GetState();
+    s.lift = 0.75f, s.heckRotor = -0.5f, s.handlingFactor = 0.3f, s.xFactor = 0.25f, s.yFactor = -1;
+    Net::WriteDataStream inputs;
+    mine->WriteVariables(inputs, false);
+    ASSERT_EQ(inputs.GetLength(), 10u);
+    Net::ReadDataStream back(inputs.GetData(), inputs.GetLength());
+    h->ReadVariables(back, true);
+    EXPECT_EQ(back.Remaining(), 0u);
+    EXPECT_NEAR(h->GetState().lift, 0.75f, 1e-4f);
+    EXPECT_NEAR(h->GetState().heckRotor, -0.5f, 1e-4f);
+    EXPECT_NEAR(h->GetState().handlingFactor, 0.3f, 1e-4f);
+    EXPECT_NEAR(h->GetState().xFactor, 0.25f, 1e-4f);
+    EXPECT_NEAR(h->GetState().yFactor, -1, 1e-4f);
+}
+
+TEST(HelicopterEntries, MissileWritesItsPoseOnTheServerAndTheClientDrawsIt)
+{
+    TestWorld server(true);
+    auto* missile = static_cast<Game::Missile*>(server.world->CreateActor("msl", "t1", 2));
+    ASSERT_NE(missile, nullptr);
+    const Math::Matrix pose = Math::EulerMatrix(0, 20, 0, 3, 200, 4, Math::Degrees);
+    missile->SetPosition(pose);
+    EXPECT_TRUE(missile->WritesVariables(true));
+    EXPECT_FALSE(missile->ReadsVariables(true));
+    Net::WriteDataStream w;
+    missile->WriteVariables(w, true);
+    ASSERT_EQ(w.GetLength(), 20u);
+
+    ClientSide client(server.world->GetServerPort());
+    std::unique_ptr<Net::Actor> actor(Game::CreateMissile(client.world.get(), "t1", 2, 9));
+    auto* copy = static_cast<Game::Missile*>(actor.get());
+    EXPECT_EQ(copy->GetBody(), nullptr);
+    EXPECT_FALSE(copy->WritesVariables(false));
+    Net::ReadDataStream in(w.GetData(), w.GetLength());
+    copy->ReadVariables(in, false);
+    for (int i = 0; i < 16; ++i)
+        EXPECT_NEAR(copy->GetMatrix().m[i], pose.m[i], 1e-3f) << i;
+    // A client never simulates it.
+    copy->UpdatePhysics(1.0f / 120);
+    EXPECT_EQ(copy->GetLife(), Game::FlightModel::MissileLife);
+}
+
+TEST(HelicopterCommands, FireFromTheOwnerLaunchesItsMissileAndFromAnotherNothing)
+{
+    TestWorld server(true);
+    Game::Helicopter* h = server.spawn("kestrel", Math::Matrix(Math::Vector(0, 500, 0)), 2);
+    ASSERT_NE(h, nullptr);
+    FakePeer owner;
+    owner.controller.SetObjectForActor(h, h->id);
+    owner.fire(h->id, 1);
+    ASSERT_EQ(server.missiles().size(), 1u);
+    EXPECT_EQ(server.missiles()[0]->owner, 2u);
+    EXPECT_TRUE(server.missiles()[0]->IsLaunched());
+
+    // Player 2 asks for a helicopter it does not own.
+    Game::Helicopter* other = server.spawn("hornet", Math::Matrix(Math::Vector(50, 500, 0)), 3);
+    ASSERT_NE(other, nullptr);
+    owner.controller.SetObjectForActor(other, other->id);
+    server.step(60);
+    owner.fire(other->id, 1);
+    EXPECT_EQ(server.missiles().size(), 1u);
+}
+
+TEST(HelicopterCommands, AFloodOfFireRequestsStaysWithinTheCooldownAndTheCap)
+{
+    TestWorld server(true);
+    Game::Helicopter* h = server.spawn("kestrel", Math::Matrix(Math::Vector(0, 1000, 0)), 2);
+    ASSERT_NE(h, nullptr);
+    h->GetState().lift = 0.5f;
+    FakePeer owner;
+    owner.controller.SetObjectForActor(h, h->id);
+    owner.fire(h->id, 200);
+    EXPECT_EQ(server.missiles().size(), 1u);
+    for (int frame = 0; frame < 8 * 60; ++frame) {
+        server.step(2);
+        owner.fire(h->id, 5);
+        ASSERT_LE(server.missiles().size(), Game::FlightModel::MaximumLiveMissiles);
+    }
+    // Four launches a second for eight seconds would have made 32.
+    EXPECT_EQ(server.missiles().size(), Game::FlightModel::MaximumLiveMissiles);
+}
+
+TEST(HelicopterCommands, RestartFromTheOwnerOnlyAndOnlyOnTheServer)
+{
+    TestWorld server(true);
+    Game::Helicopter* h = server.spawn("kestrel", Math::Matrix(Math::Vector(0, 30, 0)), 2);
+    ASSERT_NE(h, nullptr);
+    h->GetState().lift = 1;
+    server.seconds(1);
+    const float climbed = h->GetState().matrix.m[13];
+    ASSERT_GT(climbed, 32);
+    Net::ReadDataStream none(nullptr, 0);
+    EXPECT_TRUE(h->HandleFunctionCall(0, none, 3));
+    EXPECT_EQ(h->GetState().matrix.m[13], climbed);
+    EXPECT_EQ(h->GetState().lift, 1);
+    EXPECT_TRUE(h->HandleFunctionCall(0, none, 2));
+    EXPECT_EQ(h->GetState().matrix.m[13], 30);
+    EXPECT_EQ(h->GetState().lift, 0);
+    EXPECT_FALSE(h->HandleFunctionCall(7, none, 2));
+
+    // A client's copy has no body: commands, restarts and placements do nothing.
+    ClientSide client(server.world->GetServerPort());
+    std::unique_ptr<Net::Actor> copy(Game::CreateHelicopter(client.world.get(), "kestrel", 2, 5));
+    auto* c = static_cast<Game::Helicopter*>(copy.get());
+    c->GetState().lift = 0.6f;
+    c->SetPosition(Math::Matrix(Math::Vector(0, 99, 0)));
+    EXPECT_EQ(c->GetState().matrix.m[13], 0);
+    EXPECT_EQ(c->GetStartMatrix().m[13], 0);
+    c->restart();
+    EXPECT_EQ(c->GetState().lift, 0.6f);
+    EXPECT_TRUE(c->HandleFunctionCall(0, none, 2));
+    EXPECT_EQ(c->GetState().lift, 0.6f);
+    EXPECT_FALSE(c->HandleFunctionCall(1, none, 2));
+    c->FireMissileServer(2);
+}
+
+TEST(HelicopterInputs, ClientInputsAreClampedOnTheServer)
+{
+    TestWorld server(true);
+    Game::Helicopter* h = server.spawn("kestrel", Math::Matrix(Math::Vector(0, 30, 0)), 2);
+    ASSERT_NE(h, nullptr);
+    FakePeer owner;
+    owner.controller.SetObjectForActor(h, h->id);
+    owner.deliver(PacketBuilder(1, 0).varint(0).varint(1).varint(h->id).raw(inputEntry(-1, 7, 0, -3, 1)).bytes());
+    const Game::Helicopter::State& s = h->GetState();
+    EXPECT_EQ(s.lift, 0);
+    EXPECT_NEAR(s.heckRotor, 1, 1e-4f);
+    EXPECT_FLOAT_EQ(s.handlingFactor, 0.1f);
+    EXPECT_NEAR(s.xFactor, -1, 1e-4f);
+    EXPECT_NEAR(s.yFactor, 1, 1e-4f);
+
+    owner.deliver(PacketBuilder(2, 1).varint(0).varint(1).varint(h->id).raw(inputEntry(0.5f, 0, 0.9f, 0, 0)).bytes());
+    EXPECT_NEAR(s.lift, 0.5f, 1e-4f);
+    EXPECT_NEAR(s.handlingFactor, 0.9f, 1e-4f);
+}
+
+TEST(HelicopterInputs, ANonFiniteTransformKeepsTheLastPose)
+{
+    TestWorld server(true);
+    ClientSide client(server.world->GetServerPort());
+    std::unique_ptr<Net::Actor> copy(Game::CreateHelicopter(client.world.get(), "kestrel", 0, 4));
+    auto* h = static_cast<Game::Helicopter*>(copy.get());
+    FakeClient net;
+    Net::Controller controller(&net, nullptr, nullptr);
+    controller.SetObjectForActor(h, 4);
+
+    const Math::Matrix good = Math::EulerMatrix(0, 30, 0, 10, 20, 30, Math::Degrees);
+    net.inbox.push_back(PacketBuilder(1, 0).varint(0).varint(1).varint(4).raw(transformEntry(good)).bytes());
+    controller.Synchronise();
+    EXPECT_NEAR(h->GetState().matrix.m[12], 10, 1e-5f);
+    Math::Vector eye;
+    h->GetCameraPosition(eye);
+    // Eased a fifth of the way from (-10, 5, 0) towards above and behind.
+    const Math::Vector target = Game::FlightModel::ChaseTarget(h->GetState().matrix);
+    EXPECT_NEAR(eye.y, 5 + (target.y - 5) * 0.2f, 1e-3f);
+
+    // NaN and infinity in the position; the entry after it is still read.
+    Math::Matrix bad = good;
+    bad.m[13] = std::numeric_limits<float>::quiet_NaN();
+    Math::Matrix worse = good;
+    worse.m[14] = std::numeric_limits<float>::infinity();
+    const Math::Matrix later = Math::EulerMatrix(0, 30, 0, 11, 21, 31, Math::Degrees);
+    unsigned sequence = 2;
+    for (const Math::Matrix& m : {bad, worse}) {
+        Game::Helicopter other(client.world.get(), Game::HelicopterDescription::GetDescription("hornet"), 0, 6);
+        controller.SetObjectForActor(&other, 6);
+        net.inbox.push_back(PacketBuilder(sequence++, 0)
+                                .varint(0)
+                                .varint(2)
+                                .varint(4)
+                                .raw(transformEntry(m))
+                                .varint(6)
+                                .raw(transformEntry(later))
+                                .bytes());
+        controller.Synchronise();
+        EXPECT_EQ(h->GetState().matrix.m[13], 20);
+        EXPECT_EQ(h->GetState().matrix.m[14], 30);
+        Math::Vector unchanged;
+        h->GetCameraPosition(unchanged);
+        EXPECT_EQ(unchanged.y, eye.y);
+        EXPECT_NEAR(other.GetState().matrix.m[12], 11, 1e-5f) << "the next entry was lost";
+        controller.RemoveActor(6);
+    }
+}
+
+} // namespace
