@@ -41,14 +41,14 @@ Bytes transformEntry(const Math::Matrix& m)
     return bytesOf(w);
 }
 
-// A client world (no physics) that dials the test's own server world, which
-// never answers since nothing synchronises it.
+// A client world (no physics) over an in-memory transport that nobody
+// answers.
 struct ClientSide {
     HeliTest::RecordingHost host;
     std::unique_ptr<Game::World> world;
-    explicit ClientSide(unsigned short serverPort)
+    ClientSide()
     {
-        world = std::make_unique<Game::World>(&host, 0x7f000001u, "kestrel", serverPort);
+        world = std::make_unique<Game::World>(&host, std::make_unique<FakeClient>(), "kestrel");
         host.world = world.get();
     }
 };
@@ -70,8 +70,9 @@ struct FakePeer {
         std::vector<PacketBuilder::Call> calls;
         for (unsigned i = 0; i < count; ++i)
             calls.push_back({sequence, actor, 1, {}});
-        // Several calls of one sequence travel together in one packet.
-        deliver(PacketBuilder(sequence, 0).calls(calls).varint(0).bytes());
+        // Several calls of one sequence travel together in one packet; the
+        // peer acknowledges what the server sent it, so it never times out.
+        deliver(PacketBuilder(sequence, unsigned(net.sent.size())).calls(calls).varint(0).bytes());
         ++sequence;
     }
 };
@@ -88,7 +89,7 @@ TEST(HelicopterEntries, ServerWritesTwentyBytesAndTheOwnerTenThatRoundTrip)
     h->WriteVariables(transform, true);
     ASSERT_EQ(transform.GetLength(), 20u);
 
-    ClientSide client(server.world->GetServerPort());
+    ClientSide client;
     std::unique_ptr<Net::Actor> copy(Game::CreateHelicopter(client.world.get(), "kestrel", 2, h->id));
     ASSERT_NE(copy, nullptr);
     auto* mine = static_cast<Game::Helicopter*>(copy.get());
@@ -131,7 +132,7 @@ TEST(HelicopterEntries, MissileWritesItsPoseOnTheServerAndTheClientDrawsIt)
     missile->WriteVariables(w, true);
     ASSERT_EQ(w.GetLength(), 20u);
 
-    ClientSide client(server.world->GetServerPort());
+    ClientSide client;
     std::unique_ptr<Net::Actor> actor(Game::CreateMissile(client.world.get(), "t1", 2, 9));
     auto* copy = static_cast<Game::Missile*>(actor.get());
     EXPECT_EQ(copy->GetBody(), nullptr);
@@ -204,7 +205,7 @@ TEST(HelicopterCommands, RestartFromTheOwnerOnlyAndOnlyOnTheServer)
     EXPECT_FALSE(h->HandleFunctionCall(7, none, 2));
 
     // A client's copy has no body: commands, restarts and placements do nothing.
-    ClientSide client(server.world->GetServerPort());
+    ClientSide client;
     std::unique_ptr<Net::Actor> copy(Game::CreateHelicopter(client.world.get(), "kestrel", 2, 5));
     auto* c = static_cast<Game::Helicopter*>(copy.get());
     c->GetState().lift = 0.6f;
@@ -242,7 +243,7 @@ TEST(HelicopterInputs, ClientInputsAreClampedOnTheServer)
 TEST(HelicopterInputs, ANonFiniteTransformKeepsTheLastPose)
 {
     TestWorld server(true);
-    ClientSide client(server.world->GetServerPort());
+    ClientSide client;
     std::unique_ptr<Net::Actor> copy(Game::CreateHelicopter(client.world.get(), "kestrel", 0, 4));
     auto* h = static_cast<Game::Helicopter*>(copy.get());
     FakeClient net;

@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "HelicopterTestWorld.h"
+#include "WorldTestSupport.h"
 #include "os/UserDefaults.h"
 #include "support/Environment.h"
 #include "support/TempDir.h"
@@ -176,6 +177,39 @@ TEST_F(HandlingFactor, MissingValueIsRegisteredAsTheDefault)
 {
     EXPECT_EQ(Game::Helicopter::GetHandlingFactor(), 0.5f);
     EXPECT_TRUE(OS::UserDefaults::StandardDefaults()->HasValueForKey("helicopter_handling_factor"));
+}
+
+TEST_F(HandlingFactor, SettingItReachesTheOwnHelicopter)
+{
+    HeliTest::readShippedHelicopters();
+    WorldTest::TestMaps maps;
+    maps.add("starts", WorldTest::TestMaps::threeStarts());
+    maps.install();
+    HeliTest::RecordingHost host;
+    Game::World world(&host, "hornet", "starts", false);
+    host.world = &world;
+    // Only the map's start positions and the own helicopter: no terrain.
+    for (auto& entry : world.GetLoadingInformation()->steps)
+        if (entry.first != "MapDocument" && entry.first != "HeliServer" && entry.second.function)
+            entry.second.function = &Game::World::SetupNothing;
+    for (int frame = 0; frame < 100 && world.IsLoading(); ++frame)
+        world.LoadData();
+    ASSERT_FALSE(world.IsLoading());
+    Game::Helicopter* own = world.GetOwnHelicopter();
+    ASSERT_NE(own, nullptr);
+    EXPECT_EQ(own->GetState().matrix.m[12], 1);
+    EXPECT_EQ(own->GetState().matrix.m[13], 2);
+    EXPECT_EQ(own->GetState().matrix.m[14], 3);
+
+    Game::Helicopter::SetHandlingFactor(7, &host);
+    EXPECT_EQ(own->GetState().handlingFactor, 1);
+    EXPECT_EQ(Game::Helicopter::GetHandlingFactor(), 1);
+    Game::Helicopter::SetHandlingFactor(0.35f, &host);
+    EXPECT_EQ(own->GetState().handlingFactor, 0.35f);
+
+    // The world's own fire request launches from the own helicopter.
+    world.RequestFireMissile();
+    ASSERT_EQ(world.GetActors().size(), 2u);
 }
 
 // A package below a scratch "helicopters" directory.
