@@ -19,19 +19,11 @@ using Packages = PackageIndex<std::map<std::string, HelicopterDescription*>>;
 
 Packages& index()
 {
-    static Packages* theIndex = new Packages;
+    static Packages* theIndex = new Packages(
+        {"helicopters", "Reading overall helicopter file list", "Helicopter path does not exist",
+         "Helicopter path does not name a directory", __FILE__, __LINE__},
+        [](std::unique_ptr<OS::Path>& file) { return new HelicopterDescription(file.get()); });
     return *theIndex;
-}
-
-void readIndex(Packages& idx)
-{
-    ScopedErrorPrefix ctx("Reading overall helicopter file list");
-    std::unique_ptr<OS::Path> dir(idx.startPath().RelativePath("helicopters"));
-    if (!dir->Exists())
-        throw VT_ERROR("Helicopter path does not exist");
-    if (!dir->IsDirectory())
-        throw VT_ERROR("Helicopter path does not name a directory");
-    idx.readPackages(dir.get(), [](std::unique_ptr<OS::Path>& file) { return new HelicopterDescription(file.get()); });
 }
 
 } // namespace
@@ -94,24 +86,17 @@ HelicopterDescription::~HelicopterDescription() { delete mesh; }
 
 std::map<std::string, HelicopterDescription*>& HelicopterDescription::GetAllDescriptions()
 {
-    Packages& idx = index();
-    if (!idx.read)
-        readIndex(idx);
-    return idx.byId;
+    return index().all();
 }
 
 HelicopterDescription* HelicopterDescription::GetDescription(const std::string& id)
 {
-    GetAllDescriptions();
-    return index().lookup(id);
+    return index().find(id);
 }
 
 std::map<std::string, HelicopterDescription*>& HelicopterDescription::ReadDescriptionsBelow(const OS::Path& start)
 {
-    Packages& idx = index();
-    idx.restartBelow(start);
-    readIndex(idx);
-    return idx.byId;
+    return index().readBelow(start);
 }
 
 } // namespace Game

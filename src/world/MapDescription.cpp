@@ -18,24 +18,16 @@ using Packages = PackageIndex<MapDescription::Index>;
 
 Packages& index()
 {
-    static Packages* theIndex = new Packages;
+    static Packages* theIndex = new Packages(
+        {"maps", "Reading overall Map directory", "Map path does not exist", "Map path does not name a directory",
+         __FILE__, __LINE__},
+        // The description keeps its file.
+        [](std::unique_ptr<OS::Path>& file) {
+            MapDescription* d = new MapDescription(file.get());
+            file.release();
+            return d;
+        });
     return *theIndex;
-}
-
-void readIndex(Packages& idx)
-{
-    ScopedErrorPrefix ctx("Reading overall Map directory");
-    std::unique_ptr<OS::Path> dir(idx.startPath().RelativePath("maps"));
-    if (!dir->Exists())
-        throw VT_ERROR("Map path does not exist");
-    if (!dir->IsDirectory())
-        throw VT_ERROR("Map path does not name a directory");
-    // The description keeps its file.
-    idx.readPackages(dir.get(), [](std::unique_ptr<OS::Path>& file) {
-        MapDescription* d = new MapDescription(file.get());
-        file.release();
-        return d;
-    });
 }
 
 } // namespace
@@ -68,24 +60,17 @@ MapDescription::~MapDescription() { delete file; }
 
 MapDescription::Index& MapDescription::GetAllDescriptions()
 {
-    Packages& idx = index();
-    if (!idx.read)
-        readIndex(idx);
-    return idx.byId;
+    return index().all();
 }
 
 MapDescription* MapDescription::GetDescription(const std::string& id)
 {
-    GetAllDescriptions();
-    return index().lookup(id);
+    return index().find(id);
 }
 
 MapDescription::Index& MapDescription::ReadDescriptionsBelow(const OS::Path& start)
 {
-    Packages& idx = index();
-    idx.restartBelow(start);
-    readIndex(idx);
-    return idx.byId;
+    return index().readBelow(start);
 }
 
 } // namespace Game
