@@ -1,48 +1,64 @@
 // The layer's damping must keep the game's helicopters flyable and bounded.
 // The flight model adds a force that grows with the square of the speed, so
-// without enough drag a helicopter would run away. These bodies use the
-// helicopter's force rule on shapes and constants like the shipped ones.
+// without enough drag a helicopter would run away. These bodies fly the
+// helicopter's force rule with the installed helicopters' own constants and
+// collision shapes, read from the built resources directory.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
-#include <ostream>
+#include <cstdlib>
+#include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "core/Math.h"
+#include "os/Path.h"
 #include "physic/Newton.h"
+#include "res/VTLMFile.h"
 #include "TestWorld.h"
+#include "xml/Document.h"
 
 namespace {
 
+// One installed helicopter: its data.xml's physics and rotor offsets, and
+// its model, whose collision parts are the body's shape.
 struct Design {
-    const char* name;
-    float mass, maxLift, handlingForce, heckRotorForce;
+    std::string name;
+    float mass = 0, maxLift = 0, handlingForce = 0, heckRotorForce = 0;
     Math::Vector mainRotor, heckRotor;
-    Math::Vector cabinMin, cabinMax, tailMin, tailMax;
+    std::string model;
 };
 
-const Design kDesigns[] = {
-    {"light", 900, 17658, 0.4f, 2200, {0, 1.35f, 0}, {-5.05f, 0.85f, 0.18f}, {-1.3f, -1.1f, -0.8f},
-     {2.5f, 1.05f, 0.8f}, {-5.4f, 0.45f, -0.2f}, {-1.3f, 1.5f, 0.2f}},
-    {"medium", 2400, 47088, 0.32f, 5200, {0, 2.05f, 0}, {-7.55f, 1.35f, 0.22f}, {-1.6f, -1.1f, -0.9f},
-     {4.0f, 1.6f, 0.9f}, {-7.9f, 0.7f, -0.3f}, {-1.6f, 2.4f, 0.3f}},
-    {"heavy", 4200, 82404, 0.22f, 9000, {0, 2.95f, 0}, {-10.2f, 2.3f, 0.32f}, {-3.2f, -1.3f, -1.5f},
-     {5.0f, 2.45f, 1.5f}, {-10.8f, 1.4f, -0.4f}, {-3.2f, 3.4f, 0.4f}},
-};
-
-void PrintTo(const Design& d, std::ostream* os) { *os << d.name; }
-
-NewtonCollision* boxHull(NewtonWorld* w, Math::Vector lo, Math::Vector hi)
+const XML::AttributeArray& only(XML::Element* root, const wchar_t* name)
 {
-    float p[24];
-    for (int i = 0; i < 8; ++i) {
-        p[3 * i] = i & 1 ? hi.x : lo.x;
-        p[3 * i + 1] = i & 2 ? hi.y : lo.y;
-        p[3 * i + 2] = i & 4 ? hi.z : lo.z;
-    }
-    return NewtonCreateConvexHull(w, 8, p, 12, nullptr);
+    XML::ElementArray& found = root->Children(name);
+    if (found.count() != 1)
+        throw std::runtime_error("the description needs exactly one of each element it is read for");
+    return found.Get(0)->Attribs();
+}
+
+Design installedDesign(const std::string& id)
+{
+    const char* resources = std::getenv("VORTELIA_RESOURCES");
+    if (!resources)
+        throw std::runtime_error("VORTELIA_RESOURCES must name the built resources directory");
+    const std::string dir = std::string(resources) + "/helicopters/" + id;
+    XML::Document doc((dir + "/data.xml").c_str());
+    Design d;
+    d.name = id;
+    const Math::Vector origin(0, 0, 0, 1);
+    const XML::AttributeArray& physics = only(doc.root, L"physics");
+    d.mass = physics.Float(L"mass", 0);
+    d.maxLift = physics.Float(L"maxLift", 0);
+    d.handlingForce = physics.Float(L"handlingForce", 0);
+    d.heckRotorForce = physics.Float(L"heckRotorForce", 0);
+    d.mainRotor = only(doc.root, L"mainRotor").Vector(L"offset", origin);
+    d.heckRotor = only(doc.root, L"heckRotor").Vector(L"offset", origin);
+    const std::wstring& mesh = only(doc.root, L"mesh")[L"src"];
+    d.model = dir + "/" + std::string(mesh.begin(), mesh.end());
+    return d;
 }
 
 Math::Vector cross(const Math::Vector& r, const Math::Vector& f)
@@ -55,6 +71,7 @@ struct Heli {
     NewtonBody* body = nullptr;
     Math::Matrix start, current;
     float lift = 0, heck = 0, xFactor = 0, yFactor = 0, handling = 1;
+    float lowest = 1e9f; // the shape's lowest point in the body's own frame
 
     static void force(const NewtonBody* b)
     {
@@ -85,10 +102,12 @@ struct Heli {
 
     Heli(NewtonWorld* w, const Design& design) : d(&design)
     {
-        NewtonCollision* parts[2] = {boxHull(w, d->cabinMin, d->cabinMax), boxHull(w, d->tailMin, d->tailMax)};
-        NewtonCollision* shape = NewtonCreateCompoundCollision(w, 2, parts);
-        NewtonReleaseCollision(w, parts[0]);
-        NewtonReleaseCollision(w, parts[1]);
+        OS::Path path(d->model.c_str());
+        Res::VTLMFile model(&path);
+        NewtonCollision* shape = model.GetCollision(w);
+        for (const Res::VTLMFile::Collision& part : model.collisions)
+            for (std::size_t i = 1; i < part.points.size(); i += 3)
+                lowest = std::min(lowest, part.points[i]);
         Math::Vector inertia, centre;
         NewtonConvexCollisionCalculateInertialMatrix(shape, &inertia.x, &centre.x);
         inertia *= d->mass;
@@ -121,12 +140,20 @@ struct Heli {
 
 using PhysicTest::World;
 
-class Flight : public ::testing::TestWithParam<Design> {};
+// The shipped helicopters, light to heavy.
+const char* const kHelicopters[] = {"kestrel", "hornet", "goliath"};
+
+class Flight : public ::testing::TestWithParam<const char*> {
+protected:
+    void SetUp() override { design = installedDesign(GetParam()); }
+
+    Design design;
+};
 
 TEST_P(Flight, HoversAtHalfLift)
 {
     World w;
-    Heli h(w.world, GetParam());
+    Heli h(w.world, design);
     h.lift = 0.5f; // maxLift is twice the weight
     w.seconds(10);
     EXPECT_NEAR(h.current.m[13], 500, 0.05f);
@@ -143,7 +170,7 @@ TEST_P(Flight, EveryHeldInputStaysBounded)
                               {1, 1, 1, 1}, {1, -1, -1, 1}, {0, 0, 1, 1}, {0.5f, 0, 0, -1}};
     for (const Controls& c : cases) {
         World w;
-        Heli h(w.world, GetParam());
+        Heli h(w.world, design);
         h.lift = c.lift, h.heck = c.heck, h.xFactor = c.x, h.yFactor = c.y;
         float top = 0, topSpin = 0;
         for (int s = 0; s < 120; ++s) {
@@ -162,7 +189,7 @@ TEST_P(Flight, FallsAndClimbsAtAModestTopSpeed)
 {
     for (float lift : {0.0f, 1.0f}) {
         World w;
-        Heli h(w.world, GetParam());
+        Heli h(w.world, design);
         h.lift = lift;
         w.seconds(40);
         float a = h.speed();
@@ -176,7 +203,7 @@ TEST_P(Flight, FallsAndClimbsAtAModestTopSpeed)
 TEST_P(Flight, PitchInputTurnsAtAFlyableRateAndStopsWhenReleased)
 {
     World w;
-    Heli h(w.world, GetParam());
+    Heli h(w.world, design);
     h.lift = 0.5f;
     h.handling = 0.5f;
     h.xFactor = 1;
@@ -192,7 +219,7 @@ TEST_P(Flight, PitchInputTurnsAtAFlyableRateAndStopsWhenReleased)
 TEST_P(Flight, TailRotorYawsAtAFlyableRate)
 {
     World w;
-    Heli h(w.world, GetParam());
+    Heli h(w.world, design);
     h.lift = 0.5f;
     h.handling = 0.5f;
     h.heck = 1;
@@ -208,20 +235,20 @@ TEST_P(Flight, LandsOnTheTerrainOnItsCabinFloor)
     World w;
     PhysicTest::flatGround(w.world, 100, 0);
 
-    Heli h(w.world, GetParam());
+    Heli h(w.world, design);
     h.start = h.current = Math::Matrix(Math::Vector(0, 4, 0));
     NewtonBodySetMatrix(h.body, h.start.m);
     h.lift = 0.45f; // settles gently
     w.seconds(8);
     // The lowest point of the shape is the cabin's floor: the body's own
     // origin rests that high above the ground whatever its centre of mass.
-    EXPECT_NEAR(h.current.m[13], -GetParam().cabinMin.y, 0.06f);
+    EXPECT_NEAR(h.current.m[13], -h.lowest, 0.06f);
     EXPECT_NEAR(h.current.m[5], 1, 1e-2f);
     EXPECT_LT(h.speed(), 0.05f);
 }
 
-INSTANTIATE_TEST_SUITE_P(Designs, Flight, ::testing::ValuesIn(kDesigns),
-                         [](const testing::TestParamInfo<Design>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Installed, Flight, ::testing::ValuesIn(kHelicopters),
+                         [](const testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 TEST(MissileFlight, ThrustPhaseSpeedStaysBounded)
 {
