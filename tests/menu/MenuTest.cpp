@@ -5,6 +5,8 @@
 #include "menu/Checkbox.h"
 #include "menu/Chooser.h"
 #include "menu/DefaultValueCheckbox.h"
+#include "menu/InputField.h"
+#include "menu/InputHandler.h"
 #include "menu/Label.h"
 #include "menu/Menu.h"
 #include "menu/TextField.h"
@@ -371,6 +373,53 @@ TEST_F(MenuFixture, AnEmptyChooserShowsNothingAndIgnoresItsKeys)
     SDL_Event right = keyEvent(SDLK_RIGHT);
     two.handleEvent(&right);
     EXPECT_EQ(two.index, 1u);
+}
+
+// ---- input field -----------------------------------------------------------
+
+void ignoreValue(Game::InputHandler*, float) {}
+
+TEST_F(MenuFixture, AWaitingInputFieldTakesDownAsItsBinding)
+{
+    Game::InputHandler::SetMouseFactor(0.5f);
+    Game::InputHandler handler(&host, "test_input_field_binding", Game::InputHandler::HalfAxis, ignoreValue,
+                               Game::InputHandler::Keyboard, SDLK_a, Game::InputHandler::Positive);
+    // Whatever an earlier run stored: start from the key a.
+    SDL_Event a = keyEvent(SDLK_a);
+    ASSERT_TRUE(handler.tryBindToEvent(&a));
+
+    Menu::Page* page = menu.addPage("controls", L"Controls");
+    auto* field = new Game::InputField(L"Fire", &menu, &handler);
+    page->addItem(field, "fire");
+    page->addItem(new Game::Button(L"Back", &menu, nullptr, nullptr));
+    page->addItem(new Game::Label(L"replaced", &menu), "fire");
+    EXPECT_EQ(page->items.size(), 3u);
+    EXPECT_NE(page->itemNamed("fire"), field);
+    page->selectFirst();
+    EXPECT_EQ(field->boundName, L"Keyboard a");
+
+    press(SDLK_RETURN);
+    ASSERT_TRUE(field->waiting);
+    // Neither a small motion nor a release is a binding: still waiting.
+    SDL_Event small = MenuTest::mouseMotion(1, 0);
+    menu.handleEvent(&small);
+    SDL_Event release = keyEvent(SDLK_DOWN, SDL_KEYUP);
+    menu.handleEvent(&release);
+    EXPECT_TRUE(field->waiting);
+    // Leaving the page does not end waiting.
+    page->reset();
+    page->selectFirst();
+    EXPECT_TRUE(field->waiting);
+
+    press(SDLK_DOWN);
+    EXPECT_FALSE(field->waiting);
+    EXPECT_EQ(page->selection, 0u);
+    EXPECT_EQ(handler.PreferenceValue(), "3 274 0");
+    EXPECT_EQ(field->boundName, L"Keyboard down");
+
+    // Idle again: Down moves on.
+    press(SDLK_DOWN);
+    EXPECT_EQ(selectedText(), L"Back");
 }
 
 // ---- text field ------------------------------------------------------------
