@@ -1,0 +1,199 @@
+// Worlds with the game's own content in a window: single-player games on
+// each shipped map, and a server and a client in one process over loopback.
+#include "WorldTestSupport.h"
+
+#include "gra/Renderer.h"
+#include "gra/Skybox.h"
+#include "net/Connection.h"
+#include "net/Controller.h"
+#include "support/GlWindow.h"
+#include "world/Helicopter.h"
+#include "world/HelicopterDescription.h"
+#include "world/MapDescription.h"
+#include "world/World.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Game::Helicopter;
+using Game::World;
+using WorldTest::RecordingHost;
+
+const float frameSeconds = 1.0f / 60.0f;
+
+void noWork(World*) {}
+
+// Until the terrain is built, its steps do nothing here.
+constexpr bool terrainBuilt = false;
+World& withoutTerrain(World& w)
+{
+    if (terrainBuilt)
+        return w;
+    for (const char* name : {"GroundObject", "GroundPhysics", "GroundGraphics"})
+        if (auto it = w.GetLoadingInformation()->steps.find(name); it != w.GetLoadingInformation()->steps.end())
+            it->second.function = &noWork;
+    return w;
+}
+
+class WorldInWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        // The renderer first: it makes the resources directory the working
+        // directory every content path starts from.
+        renderer = &TestSupport::CleanRenderer();
+        const char* r = std::getenv("VORTELIA_RESOURCES");
+        ASSERT_NE(r, nullptr);
+        resources = r;
+        Game::HelicopterDescription::ReadDescriptionsBelow(OS::Path(resources.c_str()));
+        Game::MapDescription::ReadDescriptionsBelow(OS::Path(resources.c_str()));
+        Game::RegisterWorldActorClasses();
+        World::ProcessClock().starting = false;
+        World::ProcessClock().accumulator = 0;
+    }
+
+    static std::vector<std::string> shippedMaps()
+    {
+        std::vector<std::string> ids;
+        for (const auto& entry : Game::MapDescription::GetAllDescriptions())
+            ids.push_back(entry.first);
+        return ids;
+    }
+
+    static unsigned helicoptersKnownTo(World& w)
+    {
+        unsigned n = 0;
+        for (const auto& entry : w.GetController()->Objects())
+            n += dynamic_cast<Helicopter*>(entry.second) != nullptr;
+        return n;
+    }
+
+    // One frame of each world as the application runs it.
+    static void frame(World* w)
+    {
+        if (!w)
+            return;
+        if (w->IsLoading())
+            w->LoadData();
+        else
+            w->Update(frameSeconds);
+    }
+    static bool pump(World* server, World* client, const std::function<bool()>& done, int frames = 600)
+    {
+        for (int i = 0; i < frames; ++i) {
+            if (done())
+                return true;
+            frame(server);
+            frame(client);
+        }
+        return done();
+    }
+
+    Gra::Renderer* renderer = nullptr;
+    std::string resources;
+    const std::string heli = Game::DefaultHelicopterId;
+};
+
+TEST_F(WorldInWindow, SinglePlayerLoadsEachShippedMapInNineFrames)
+{
+    const auto maps = shippedMaps();
+    ASSERT_GE(maps.size(), 2u);
+    for (const std::string& map : maps) {
+        SCOPED_TRACE(map);
+        RecordingHost host(renderer);
+        {
+            World w(&host, heli, map, false);
+            withoutTerrain(w);
+            host.world = &w;
+            int frames = 0;
+            while (w.IsLoading() && frames < 20) {
+                w.LoadData();
+                ++frames;
+            }
+            EXPECT_EQ(frames, 9);
+            ASSERT_NE(w.GetOwnHelicopter(), nullptr);
+            EXPECT_EQ(renderer->camera, static_cast<Gra::Camera*>(w.GetOwnHelicopter()));
+            EXPECT_TRUE(renderer->GetShowsFog());
+            EXPECT_NE(w.GetSkybox(), nullptr);
+            EXPECT_NE(w.GetStaticObjects(), nullptr);
+            EXPECT_EQ(w.GetGround() != nullptr, terrainBuilt);
+            EXPECT_FALSE(w.GetStartPositions().empty());
+            w.Update(frameSeconds);
+            renderer->render();
+        }
+        // The world is gone: nothing of it stays the camera or the sky.
+        EXPECT_EQ(renderer->camera, nullptr);
+        EXPECT_EQ(renderer->skybox, nullptr);
+        EXPECT_EQ(renderer->ground, nullptr);
+        TestSupport::ResetRenderer(*renderer);
+    }
+}
+
+TEST_F(WorldInWindow, ServerAndClientOverLoopbackSeeBothHelicoptersAndTheClientHearsOfTheServersEnd)
+{
+    const std::string map = shippedMaps().front();
+    RecordingHost serverHost(renderer), clientHost(renderer);
+    auto server = std::make_unique<World>(&serverHost, heli, map, true, 0);
+    withoutTerrain(*server);
+    ASSERT_TRUE(pump(server.get(), nullptr, [&] { return !server->IsLoading(); }, 20));
+    ASSERT_NE(server->GetServerPort(), 0);
+
+    auto client = std::make_unique<World>(&clientHost, Net::IPFromString(L"127.0.0.1"), heli,
+                                          server->GetServerPort());
+    withoutTerrain(*client);
+    ASSERT_TRUE(pump(server.get(), client.get(), [&] {
+        return !client->IsLoading() && helicoptersKnownTo(*client) == 2 && helicoptersKnownTo(*server) == 2;
+    }));
+    EXPECT_EQ(client->GetMapId(), map);
+    EXPECT_EQ(client->GetOwnPlayerNumber(), 2u);
+    ASSERT_NE(client->GetOwnHelicopter(), nullptr);
+    EXPECT_TRUE(client->GetOwnHelicopter()->GetIsOwned());
+    EXPECT_EQ(static_cast<Net::Actor*>(client->GetOwnHelicopter())->owner, 2u);
+    EXPECT_EQ(server->GetPlayers().size(), 2u);
+    EXPECT_TRUE(clientHost.messages.empty());
+
+    server.reset();
+    EXPECT_TRUE(pump(nullptr, client.get(), [&] { return !clientHost.messages.empty(); },
+                     int(Net::Controller::TimeOutPackets) + 10));
+    ASSERT_EQ(clientHost.messages.size(), 1u);
+    EXPECT_EQ(clientHost.messages[0].first, L"Disconnected");
+    EXPECT_EQ(clientHost.messages[0].second, L"The server stopped talking to us");
+}
+
+TEST_F(WorldInWindow, ClientWithoutTheServersMapShowsTheMessageAndNeverPlacesObjects)
+{
+    const std::string map = shippedMaps().front();
+    RecordingHost serverHost(renderer), clientHost(renderer);
+    auto server = std::make_unique<World>(&serverHost, heli, map, true, 0);
+    withoutTerrain(*server);
+    ASSERT_TRUE(pump(server.get(), nullptr, [&] { return !server->IsLoading(); }, 20));
+
+    // The client's installation has another map only.
+    WorldTest::TestMaps elsewhere;
+    elsewhere.add("elsewhere", WorldTest::TestMaps::threeStarts() + WorldTest::TestMaps::landscapeAndSky());
+    elsewhere.install();
+    auto client = std::make_unique<World>(&clientHost, Net::IPFromString(L"127.0.0.1"), heli,
+                                          server->GetServerPort());
+    withoutTerrain(*client);
+    std::vector<std::string> steps;
+    ASSERT_TRUE(pump(server.get(), client.get(), [&] {
+        steps.push_back(client->GetCurrentStepId());
+        return !clientHost.messages.empty();
+    }));
+    EXPECT_EQ(clientHost.messages[0].first, L"Don't have map");
+    EXPECT_EQ(clientHost.messages[0].second, L"The map you want to play is not installed here");
+    for (int i = 0; i < 10; ++i)
+        frame(client.get());
+    EXPECT_EQ(client->GetCurrentStepId(), "MapDocument");
+    EXPECT_EQ(client->GetStaticObjects(), nullptr);
+    EXPECT_EQ(clientHost.messages.size(), 1u);
+}
+
+} // namespace
