@@ -76,8 +76,9 @@ struct TestWorld {
     RecordingHost host;
     std::unique_ptr<Game::World> world;
 
-    explicit TestWorld(bool isServer = false)
+    explicit TestWorld(bool isServer = false, Gra::Renderer* renderer = nullptr)
     {
+        host.renderer = renderer;
         readShippedHelicopters();
         world = std::make_unique<Game::World>(&host, "kestrel", "flat", isServer, 0);
         host.world = world.get();
