@@ -1,19 +1,627 @@
-// Placeholder until the terrain lands.
 #include "world/Ground.h"
 
 #include "core/Error.h"
+#include "gra/Effect.h"
+#include "gra/GLContext.h"
+#include "gra/Renderer.h"
+#include "gra/Shader.h"
+#include "gra/Texture.h"
+#include "os/Path.h"
+#include "physic/Newton.h"
+#include "res/Image.h"
+#include "world/World.h"
+#include "xml/AttributeArray.h"
+#include "xml/Element.h"
+#include "xml/ElementArray.h"
+
+#include <cstdint>
+#include <utility>
 
 namespace Game {
 
-Ground::Ground(World* world_, OS::Path*, XML::Element*) : world(world_)
+namespace {
+
+XML::Element* firstChild(XML::Element* element, const wchar_t* name)
 {
-    throw VT_ERROR("The terrain is not built yet");
+    return element->Children(name).Get(0);
 }
 
-Ground::~Ground() = default;
-void Ground::loadPhysics() {}
-void Ground::loadGraphics() {}
-void Ground::render() {}
-void Ground::render(const Math::Vector&, float) {}
+// A file named by an attribute of the first child of that name, relative to
+// the map file. The caller owns it.
+std::unique_ptr<OS::Path> fileOf(OS::Path* mapFile, XML::Element* element, const wchar_t* child,
+                                 const wchar_t* attribute)
+{
+    const std::wstring& name = firstChild(element, child)->Attribs()[attribute];
+    return std::unique_ptr<OS::Path>(mapFile->RelativePath(name.c_str()));
+}
+
+Math::Vector readVector(XML::Element* element, const wchar_t* child, float fallback)
+{
+    const XML::AttributeArray& a = firstChild(element, child)->Attribs();
+    return Math::Vector(a.Float(L"x", fallback), a.Float(L"y", fallback), a.Float(L"z", fallback), 1);
+}
+
+void deleteBuffer(unsigned& name)
+{
+    if (name != 0 && Gra::GL().DeleteBuffersARB != nullptr)
+        Gra::GL().DeleteBuffersARB(1, &name);
+    name = 0;
+}
+
+// A static buffer, or none for no data.
+void upload(GLenum target, unsigned& name, std::size_t bytes, const void* data)
+{
+    name = 0;
+    if (bytes == 0)
+        return;
+    Gra::UploadStaticBuffer(target, name, bytes, data);
+    Gra::GL().BindBufferARB(target, 0);
+}
+
+void drawRange(unsigned lowest, unsigned highest, unsigned count, unsigned firstIndex)
+{
+    const void* offset = reinterpret_cast<const void*>(std::uintptr_t(firstIndex) * sizeof(std::uint32_t));
+    if (Gra::GL().DrawRangeElementsEXT != nullptr)
+        Gra::GL().DrawRangeElementsEXT(GL_QUADS, lowest, highest, GLsizei(count), GL_UNSIGNED_INT, offset);
+    else
+        Gra::DrawRangeElementsEXT_Fake(GL_QUADS, lowest, highest, GLsizei(count), GL_UNSIGNED_INT, offset);
+}
+
+// One element list over the bound vertex arrays: a single ranged draw for all
+// of it, or one per run of visible chunks. An empty list draws nothing.
+void drawElements(unsigned buffer, unsigned count, unsigned lowest, unsigned highest,
+                  const std::vector<GroundGrid::Span>& chunks, const std::vector<char>* visible,
+                  std::vector<GroundGrid::Run>& runs, Ground::DrawCount& counted)
+{
+    if (count == 0 || buffer == 0)
+        return;
+    Gra::GL().BindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, buffer);
+    if (visible == nullptr) {
+        drawRange(lowest, highest, count, 0);
+        ++counted.drawCalls;
+        counted.quads += count / 4;
+        return;
+    }
+    GroundGrid::CollectRuns(chunks, *visible, runs);
+    for (const GroundGrid::Run& run : runs) {
+        drawRange(run.lowest, run.highest, run.count, run.first);
+        ++counted.drawCalls;
+        counted.quads += run.count / 4;
+    }
+}
+
+void drawQuadArrays(unsigned quadCount, const std::vector<GroundGrid::Span>& chunks, const std::vector<char>* visible,
+                    std::vector<GroundGrid::Run>& runs, Ground::DrawCount& counted)
+{
+    if (quadCount == 0)
+        return;
+    if (visible == nullptr) {
+        glDrawArrays(GL_QUADS, 0, GLsizei(4 * quadCount));
+        ++counted.drawCalls;
+        counted.quads += quadCount;
+        return;
+    }
+    GroundGrid::CollectRuns(chunks, *visible, runs);
+    for (const GroundGrid::Run& run : runs) {
+        glDrawArrays(GL_QUADS, GLint(4 * run.first), GLsizei(4 * run.count));
+        ++counted.drawCalls;
+        counted.quads += run.count;
+    }
+}
+
+} // namespace
+
+// ---- Layer -------------------------------------------------------------------
+
+Ground::Layer::Layer(OS::Path* mapFile, XML::Element& element, World* world, unsigned index_) : index(index_)
+{
+    if (element.Name() != L"layer")
+        throw VT_ERROR("Not a layer element");
+    std::unique_ptr<OS::Path> texturePath = fileOf(mapFile, &element, L"texture", L"src");
+    texture = world->GetRenderer()->GetTexture(texturePath.get())->name;
+    if (texture == 0)
+        throw VT_ERROR("Layer has no texture");
+    const XML::AttributeArray& range = firstChild(&element, L"colorrange")->Attribs();
+    min = static_cast<unsigned char>(range.Int(L"min", 0) & 0xff);
+    max = static_cast<unsigned char>(range.Int(L"max", 255) & 0xff);
+    fur = firstChild(&element, L"effects")->Attribs().Bool(L"fur", false);
+}
+
+Ground::Layer::~Layer()
+{
+    release();
+}
+
+Ground::Layer::Layer(Layer&& other) noexcept
+{
+    *this = std::move(other);
+}
+
+Ground::Layer& Ground::Layer::operator=(Layer&& other) noexcept
+{
+    if (this == &other)
+        return *this;
+    release();
+    min = other.min, max = other.max, index = other.index, texture = other.texture, fur = other.fur;
+    elementBuffer = std::exchange(other.elementBuffer, 0u);
+    indexCount = std::exchange(other.indexCount, 0u);
+    lowestIndex = std::exchange(other.lowestIndex, 0u);
+    highestIndex = std::exchange(other.highestIndex, 0u);
+    edgeVertexBuffer = std::exchange(other.edgeVertexBuffer, 0u);
+    edgeColourBuffer = std::exchange(other.edgeColourBuffer, 0u);
+    edgeTexCoordBuffer = std::exchange(other.edgeTexCoordBuffer, 0u);
+    edgeNormalBuffer = std::exchange(other.edgeNormalBuffer, 0u);
+    edgeQuadCount = std::exchange(other.edgeQuadCount, 0u);
+    elementChunks = std::move(other.elementChunks);
+    edgeChunks = std::move(other.edgeChunks);
+    return *this;
+}
+
+void Ground::Layer::release()
+{
+    deleteBuffer(elementBuffer);
+    deleteBuffer(edgeVertexBuffer);
+    deleteBuffer(edgeColourBuffer);
+    deleteBuffer(edgeTexCoordBuffer);
+    deleteBuffer(edgeNormalBuffer);
+    indexCount = edgeQuadCount = 0;
+}
+
+void Ground::Layer::loadVBOs(std::vector<Quad>& quads, unsigned cellsPerRow, unsigned rows)
+{
+    release();
+    makeElementVBOForTerrain(index, quads, cellsPerRow, rows, elementBuffer, indexCount, lowestIndex, highestIndex,
+                             &elementChunks);
+    makeVBOForTerrain(index, EdgeQuads, quads, cellsPerRow, rows, edgeVertexBuffer, edgeNormalBuffer,
+                      edgeColourBuffer, edgeTexCoordBuffer, edgeQuadCount, &edgeChunks);
+}
+
+void Ground::Layer::render()
+{
+    std::vector<GroundGrid::Run> runs;
+    DrawCount counted;
+    render(nullptr, runs, counted);
+}
+
+void Ground::Layer::renderEdges()
+{
+    std::vector<GroundGrid::Run> runs;
+    DrawCount counted;
+    renderEdges(nullptr, runs, counted);
+}
+
+void Ground::Layer::render(const std::vector<char>* visible, std::vector<GroundGrid::Run>& scratch,
+                           DrawCount& counted)
+{
+    if (indexCount == 0)
+        return;
+    glBindTexture(GL_TEXTURE_2D, texture);
+    drawElements(elementBuffer, indexCount, lowestIndex, highestIndex, elementChunks, visible, scratch, counted);
+}
+
+void Ground::Layer::renderEdges(const std::vector<char>* visible, std::vector<GroundGrid::Run>& scratch,
+                                DrawCount& counted)
+{
+    if (edgeQuadCount == 0)
+        return;
+    Gra::GLContext& gl = Gra::GL();
+    gl.BindBufferARB(GL_ARRAY_BUFFER_ARB, edgeVertexBuffer);
+    glVertexPointer(3, GL_FLOAT, 0, nullptr);
+    gl.BindBufferARB(GL_ARRAY_BUFFER_ARB, edgeNormalBuffer);
+    glNormalPointer(GL_FLOAT, 0, nullptr);
+    gl.BindBufferARB(GL_ARRAY_BUFFER_ARB, edgeTexCoordBuffer);
+    glTexCoordPointer(2, GL_FLOAT, 0, nullptr);
+    gl.BindBufferARB(GL_ARRAY_BUFFER_ARB, edgeColourBuffer);
+    glColorPointer(4, GL_FLOAT, 0, nullptr);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    drawQuadArrays(edgeQuadCount, edgeChunks, visible, scratch, counted);
+}
+
+void Ground::Layer::setEdgeState()
+{
+    glEnableClientState(GL_COLOR_ARRAY);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glDepthFunc(GL_LEQUAL);
+}
+
+// ---- FurLayer ----------------------------------------------------------------
+
+Ground::FurLayer::FurLayer(World* world, Ground* ground_)
+{
+    attach(ground_, world->GetRenderer());
+}
+
+Ground::FurLayer::~FurLayer()
+{
+    if (registeredWith != nullptr)
+        registeredWith->removeAlphaMesh(this);
+}
+
+void Ground::FurLayer::attach(Ground* ground_, Gra::Renderer* renderer)
+{
+    ground = ground_;
+    if (renderer != nullptr && registeredWith == nullptr) {
+        renderer->addAlphaMesh(this);
+        registeredWith = renderer;
+    }
+}
+
+void Ground::FurLayer::render()
+{
+    if (ground == nullptr || ground->furEffect == nullptr || !ground->furEffect->isEnabled ||
+        !ground->furEffect->isSupported || !ground->graphicsBuilt || ground->furLayer >= ground->layers.size())
+        return;
+    Gra::GLContext& gl = Gra::GL();
+    if (gl.UseProgramObjectARB == nullptr || gl.ActiveTextureARB == nullptr)
+        return;
+    const bool ati = ground->furEffect->usesATIFragmentShader;
+    if (ati && gl.BindProgramARB != nullptr) {
+        glEnable(GL_TEXT_FRAGMENT_SHADER_ATI);
+        gl.BindProgramARB(GL_TEXT_FRAGMENT_SHADER_ATI, ground->furFragmentShader);
+    }
+    gl.UseProgramObjectARB(ground->furProgram);
+    gl.ActiveTextureARB(GL_TEXTURE1_ARB);
+    glEnable(GL_TEXTURE_2D);
+    glBindTexture(GL_TEXTURE_2D, ground->furTexture);
+    gl.ActiveTextureARB(GL_TEXTURE0_ARB);
+    Layer& layer = ground->layers[ground->furLayer];
+    for (int k = 1; k <= 10; ++k) {
+        if (ground->furHeightLocation >= 0)
+            gl.Uniform1fARB(ground->furHeightLocation, float(k) / 20.0f);
+        Gra::BindVertexArrays(ground->vertexBuffer, ground->texCoordBuffer, ground->normalBuffer);
+        layer.render();
+        gl.BindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, 0);
+        glEnableClientState(GL_COLOR_ARRAY);
+        layer.renderEdges();
+        glDisableClientState(GL_COLOR_ARRAY);
+    }
+    gl.BindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
+    gl.ActiveTextureARB(GL_TEXTURE1_ARB);
+    glDisable(GL_TEXTURE_2D);
+    gl.ActiveTextureARB(GL_TEXTURE0_ARB);
+    gl.UseProgramObjectARB(0);
+    if (ati)
+        glDisable(GL_TEXT_FRAGMENT_SHADER_ATI);
+}
+
+// ---- Ground ------------------------------------------------------------------
+
+Ground::Ground(World* world_, OS::Path* mapFile, XML::Element* landscape) : world(world_)
+{
+    ScopedErrorPrefix prefix("Loading map file %s - landscape", mapFile != nullptr ? mapFile->CString() : "");
+    if (world == nullptr || world->GetRenderer() == nullptr)
+        throw VT_ERROR("The terrain needs a world with a renderer");
+    if (mapFile == nullptr || landscape == nullptr)
+        throw VT_ERROR("The terrain needs a map file and its landscape element");
+    Gra::Renderer* renderer = world->GetRenderer();
+
+    std::unique_ptr<OS::Path> terrainPath = fileOf(mapFile, landscape, L"images", L"terrain");
+    std::unique_ptr<OS::Path> heightPath = fileOf(mapFile, landscape, L"images", L"height");
+
+    const int mode = landscape->Attribs().Enum(L"repeatMode", L"repeat", L"mirror", nullptr);
+    if (mode < 0)
+        throw VT_ERROR("Invalid landscape repeat mode");
+    repeatMode = unsigned(mode);
+
+    Res::Image terrainMap(terrainPath->CString());
+    Res::Image heightMap(heightPath->CString());
+    GroundGrid::CheckHeightMapSize(heightMap.width, heightMap.height);
+
+    const Math::Vector scale = readVector(landscape, L"scale", 1);
+    const Math::Vector origin = readVector(landscape, L"origin", 0);
+    GroundGrid::CheckScaleAndOrigin(scale, origin);
+
+    std::unique_ptr<OS::Path> basePath = fileOf(mapFile, landscape, L"texture", L"src");
+    texture = renderer->GetTexture(basePath.get())->name;
+
+    XML::ElementArray& layerElements = landscape->Children(L"layer");
+    for (unsigned k = 0; k < layerElements.count(); ++k) {
+        ScopedErrorPrefix layerPrefix("Reading layer %u", k);
+        layers.emplace_back(mapFile, *layerElements.Get(k), world, k + 1);
+    }
+    furLayer = layers.size();
+    for (std::size_t k = 0; k < layers.size(); ++k)
+        if (layers[k].fur)
+            furLayer = k;
+
+    if (texture == 0)
+        throw VT_ERROR("Keine Basistextur angegeben");
+
+    buildGrid(heightMap, terrainMap, scale, origin);
+    setUpFur();
+    body = nullptr;
+}
+
+void Ground::buildGrid(Res::Image& heightMap, Res::Image& terrainMap, const Math::Vector& scale,
+                       const Math::Vector& origin)
+{
+    const unsigned n = heightMap.width;
+    const float extent = float(n - 1);
+    originOffset = Math::Vector(extent * scale.x * origin.x, origin.y * scale.y, extent * scale.z * origin.z, 1);
+    tileSize = Math::Vector(extent * scale.x, 0, extent * scale.z, 1);
+
+    auto info = std::make_unique<LoadingInformation>();
+    info->rows = info->columns = n - 1;
+    info->vertexCount = n * n;
+    info->positions.resize(std::size_t(3) * n * n);
+    info->normals.resize(std::size_t(3) * n * n);
+    info->texCoords.resize(std::size_t(2) * n * n);
+
+    std::vector<GroundGrid::LayerRange> ranges;
+    for (const Layer& layer : layers)
+        ranges.push_back(GroundGrid::LayerRange{layer.min, layer.max});
+    std::vector<unsigned> layerIndexes(std::size_t(n) * n);
+
+    for (unsigned i = 0; i < n; ++i)
+        for (unsigned j = 0; j < n; ++j) {
+            const std::size_t k = std::size_t(i) * n + j;
+            unsigned char red, b, g, a;
+            heightMap.GetPixel(i, j, red, b, g, a);
+            float* p = &info->positions[3 * k];
+            p[0] = scale.x * float(i) - originOffset.x;
+            p[1] = GroundGrid::Height(red, scale.y, originOffset.y);
+            p[2] = scale.z * float(j) - originOffset.z;
+            info->texCoords[2 * k] = float(i);
+            info->texCoords[2 * k + 1] = float(j);
+            unsigned char t;
+            terrainMap.GetPixel(i, j, t, b, g, a);
+            layerIndexes[k] = GroundGrid::LayerIndex(t, ranges);
+        }
+
+    calculateNormals(info->positions.data(), info->normals.data(), n, n);
+
+    info->cells.resize(std::size_t(n - 1) * (n - 1));
+    for (unsigned i = 0; i + 1 < n; ++i)
+        for (unsigned j = 0; j + 1 < n; ++j) {
+            Quad& quad = info->cells[std::size_t(i) * (n - 1) + j];
+            const std::size_t corners[4] = {std::size_t(i) * n + j, std::size_t(i) * n + j + 1,
+                                            std::size_t(i + 1) * n + j, std::size_t(i + 1) * n + j + 1};
+            for (int c = 0; c < 4; ++c) {
+                const float* p = &info->positions[3 * corners[c]];
+                const float* nn = &info->normals[3 * corners[c]];
+                quad.positions[c] = Math::Vector(p[0], p[1], p[2], 1);
+                quad.normals[c] = Math::Vector(nn[0], nn[1], nn[2], 1);
+                quad.layers[c] = layerIndexes[corners[c]];
+            }
+        }
+
+    info->physicsDone = world->GetMode() == World::ClientMode || !world->HasPhysics();
+    loadingInformation = std::move(info);
+}
+
+void Ground::setUpFur()
+{
+    furEffect = Gra::Effect::EffectWithID("ground_fur");
+    if (furEffect == nullptr)
+        throw VT_ERROR("Fur effect has to be set up prior to using ground!");
+    if (!furEffect->isSupported)
+        return;
+    Gra::Renderer* renderer = world->GetRenderer();
+    furLayerObject.attach(this, renderer);
+    Gra::GLContext& gl = Gra::GL();
+    if (gl.UseProgramObjectARB == nullptr || gl.GetUniformLocationARB == nullptr || gl.Uniform1fARB == nullptr)
+        return;
+    if (furEffect->usesATIFragmentShader) {
+        furProgram = renderer->GetGLSLProgram("fur.vert", "")->id;
+        OS::Path shaderPath("fur.atifrag");
+        furFragmentShader = renderer->GetShader(&shaderPath, GL_TEXT_FRAGMENT_SHADER_ATI)->id;
+        if (gl.BindProgramARB != nullptr && gl.ProgramLocalParameter4fARB != nullptr) {
+            gl.BindProgramARB(GL_TEXT_FRAGMENT_SHADER_ATI, furFragmentShader);
+            gl.ProgramLocalParameter4fARB(GL_TEXT_FRAGMENT_SHADER_ATI, 0, 0.3f, 0, 0, 0);
+        }
+        gl.UseProgramObjectARB(furProgram);
+    } else {
+        furProgram = renderer->GetGLSLProgram("fur.vert", "fur.frag")->id;
+        gl.UseProgramObjectARB(furProgram);
+        furHeightLocation = gl.GetUniformLocationARB(furProgram, "furHeight");
+        if (furHeightLocation >= 0)
+            gl.Uniform1fARB(furHeightLocation, 1.0f);
+    }
+    transparencyLocation = gl.GetUniformLocationARB(furProgram, "transparency");
+    if (transparencyLocation >= 0)
+        gl.Uniform1fARB(transparencyLocation, 0.3f);
+    gl.UseProgramObjectARB(0);
+}
+
+Ground::~Ground()
+{
+    deleteBuffers();
+    if (body != nullptr) {
+        NewtonBodySetUserData(body, nullptr);
+        NewtonDestroyBody(NewtonBodyGetWorld(body), body);
+        body = nullptr;
+    }
+    Gra::Renderer* renderer = world->GetRenderer();
+    if (renderer != nullptr && renderer->ground == this)
+        renderer->setGround(nullptr);
+    layers.clear();
+}
+
+void Ground::deleteBuffers()
+{
+    deleteBuffer(baseElementBuffer);
+    deleteBuffer(normalBuffer);
+    deleteBuffer(texCoordBuffer);
+    deleteBuffer(vertexBuffer);
+}
+
+NewtonCollision* Ground::createNewtonCollision(std::vector<Quad>& quads, unsigned, unsigned, NewtonWorld* world)
+{
+    NewtonCollision* tree = NewtonCreateTreeCollision(world, nullptr);
+    NewtonTreeCollisionBeginBuild(tree);
+    auto put = [](float* out, const Math::Vector& v) { out[0] = v.x, out[1] = v.y, out[2] = v.z; };
+    for (const Quad& quad : quads) {
+        // Corners 0 (i, j), 1 (i, j+1), 2 (i+1, j), 3 (i+1, j+1); both faces
+        // counter-clockwise seen from above.
+        float face[9];
+        put(face, quad.positions[1]);
+        put(face + 3, quad.positions[2]);
+        put(face + 6, quad.positions[0]);
+        NewtonTreeCollisionAddFace(tree, 3, face, 12, 1);
+        put(face, quad.positions[2]);
+        put(face + 3, quad.positions[1]);
+        put(face + 6, quad.positions[3]);
+        NewtonTreeCollisionAddFace(tree, 3, face, 12, 1);
+    }
+    NewtonTreeCollisionEndBuild(tree, 1);
+    return tree;
+}
+
+void Ground::loadPhysics()
+{
+    NewtonWorld* physics = world->GetPhysicsWorld();
+    if (loadingInformation == nullptr || body != nullptr || physics == nullptr || loadingInformation->physicsDone)
+        return;
+    NewtonCollision* tree = createNewtonCollision(loadingInformation->cells, loadingInformation->rows,
+                                                  loadingInformation->columns, physics);
+    body = NewtonCreateBody(physics, tree);
+    NewtonReleaseCollision(physics, tree);
+    NewtonBodySetMassMatrix(body, 0, 0, 0, 0);
+    NewtonBodySetUserData(body, this);
+    if (loadingInformation->graphicsDone)
+        loadingInformation.reset();
+    else
+        loadingInformation->physicsDone = true;
+}
+
+void Ground::makeElementVBOForTerrain(unsigned layer, std::vector<Quad>& quads, unsigned cellsPerRow, unsigned rows,
+                                      unsigned& buffer, unsigned& count, unsigned& lowest, unsigned& highest,
+                                      std::vector<GroundGrid::Span>* chunks)
+{
+    GroundGrid::ElementList list =
+        GroundGrid::BuildElementList(layer, quads, GroundGrid::ChunkLayout(cellsPerRow, rows));
+    count = unsigned(list.indexes.size());
+    lowest = list.lowest;
+    highest = list.highest;
+    upload(GL_ELEMENT_ARRAY_BUFFER_ARB, buffer, list.indexes.size() * sizeof(std::uint32_t), list.indexes.data());
+    if (chunks != nullptr)
+        *chunks = std::move(list.chunks);
+}
+
+void Ground::makeVBOForTerrain(unsigned layer, VBOMode mode, std::vector<Quad>& quads, unsigned cellsPerRow,
+                               unsigned rows, unsigned& vertexBuffer, unsigned& normalBuffer, unsigned& colourBuffer,
+                               unsigned& texCoordBuffer, unsigned& quadCount, std::vector<GroundGrid::Span>* chunks)
+{
+    GroundGrid::QuadList list =
+        GroundGrid::BuildQuadList(layer, mode, quads, GroundGrid::ChunkLayout(cellsPerRow, rows));
+    quadCount = list.quadCount;
+    upload(GL_ARRAY_BUFFER_ARB, colourBuffer, list.colours.size() * sizeof(float), list.colours.data());
+    upload(GL_ARRAY_BUFFER_ARB, normalBuffer, list.normals.size() * sizeof(float), list.normals.data());
+    upload(GL_ARRAY_BUFFER_ARB, vertexBuffer, list.positions.size() * sizeof(float), list.positions.data());
+    upload(GL_ARRAY_BUFFER_ARB, texCoordBuffer, list.texCoords.size() * sizeof(float), list.texCoords.data());
+    if (chunks != nullptr)
+        *chunks = std::move(list.chunks);
+}
+
+void Ground::loadGraphics()
+{
+    if (loadingInformation == nullptr || loadingInformation->graphicsDone || graphicsBuilt)
+        return;
+    LoadingInformation& info = *loadingInformation;
+    makeElementVBOForTerrain(0, info.cells, info.columns, info.rows, baseElementBuffer, baseIndexCount,
+                             baseLowestIndex, baseHighestIndex, &baseChunks);
+    triangleCount = 0;
+    for (Layer& layer : layers)
+        layer.loadVBOs(info.cells, info.columns, info.rows);
+
+    chunkLayout = GroundGrid::ChunkLayout(info.columns, info.rows);
+    chunkBoxes = GroundGrid::ChunkBoxes(info.cells, chunkLayout);
+    tileBox = GroundGrid::Union(chunkBoxes);
+    visibleScratch.assign(chunkLayout.count(), 0);
+
+    upload(GL_ARRAY_BUFFER_ARB, normalBuffer, info.normals.size() * sizeof(float), info.normals.data());
+    upload(GL_ARRAY_BUFFER_ARB, vertexBuffer, info.positions.size() * sizeof(float), info.positions.data());
+    upload(GL_ARRAY_BUFFER_ARB, texCoordBuffer, info.texCoords.size() * sizeof(float), info.texCoords.data());
+
+    std::vector<float>().swap(info.positions);
+    std::vector<float>().swap(info.normals);
+    std::vector<float>().swap(info.texCoords);
+    graphicsBuilt = true;
+    if (info.physicsDone)
+        loadingInformation.reset();
+    else
+        info.graphicsDone = true;
+
+    world->GetRenderer()->setGround(this);
+}
+
+void Ground::drawTile(const std::vector<char>* visible, DrawCount& counted)
+{
+    Gra::GLContext& gl = Gra::GL();
+    glColor3f(1, 1, 1);
+    Gra::BindVertexArrays(vertexBuffer, texCoordBuffer, normalBuffer);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    drawElements(baseElementBuffer, baseIndexCount, baseLowestIndex, baseHighestIndex, baseChunks, visible,
+                 runScratch, counted);
+    for (Layer& layer : layers)
+        layer.render(visible, runScratch, counted);
+    gl.BindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, 0);
+
+    glEnable(GL_BLEND);
+    glDisable(GL_ALPHA_TEST);
+    Layer::setEdgeState();
+    for (Layer& layer : layers)
+        layer.renderEdges(visible, runScratch, counted);
+    glDisableClientState(GL_COLOR_ARRAY);
+    glEnable(GL_ALPHA_TEST);
+    glDisable(GL_BLEND);
+    gl.BindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
+}
+
+void Ground::render()
+{
+    if (!graphicsBuilt)
+        return;
+    DrawCount counted;
+    drawTile(nullptr, counted);
+}
+
+void Ground::render(const Math::Vector& eye, float viewDistance)
+{
+    frame = FrameStatistics();
+    if (!graphicsBuilt)
+        return;
+    const GroundGrid::TileRange across = GroundGrid::Tiles(eye.x, originOffset.x, viewDistance, tileSize.x);
+    const GroundGrid::TileRange along = GroundGrid::Tiles(eye.z, originOffset.z, viewDistance, tileSize.z);
+
+    GroundGrid::Frustum frustum;
+    if (culling) {
+        float projection[16], modelview[16];
+        glGetFloatv(GL_PROJECTION_MATRIX, projection);
+        glGetFloatv(GL_MODELVIEW_MATRIX, modelview);
+        frustum = GroundGrid::FrustumOf(projection, modelview);
+    }
+    const bool mirror = repeatMode == 1;
+    for (long i = across.first; i <= across.last; ++i)
+        for (long j = along.first; j <= along.last; ++j) {
+            const float dx = float(i) * tileSize.x, dz = float(j) * tileSize.z;
+            const float sx = mirror ? mirrorScale(float(i)) : 1.0f, sz = mirror ? mirrorScale(float(j)) : 1.0f;
+            const std::vector<char>* visible = nullptr;
+            if (culling) {
+                if (!GroundGrid::Intersects(frustum, GroundGrid::Placed(tileBox, dx, dz, sx, sz)))
+                    continue;
+                bool any = false;
+                for (std::size_t c = 0; c < chunkBoxes.size(); ++c) {
+                    const bool in = GroundGrid::Intersects(frustum, GroundGrid::Placed(chunkBoxes[c], dx, dz, sx, sz));
+                    visibleScratch[c] = in;
+                    any = any || in;
+                }
+                if (!any)
+                    continue;
+                visible = &visibleScratch;
+            }
+            glPushMatrix();
+            glTranslatef(dx, 0, dz);
+            if (mirror) {
+                glScalef(sx, 1, sz);
+                // One mirrored axis turns the winding round.
+                glCullFace(sx == sz ? GL_BACK : GL_FRONT);
+            }
+            drawTile(visible, frame);
+            glPopMatrix();
+            ++frame.tiles;
+        }
+    glCullFace(GL_BACK);
+}
 
 } // namespace Game

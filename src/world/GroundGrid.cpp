@@ -1,0 +1,361 @@
+#include "world/GroundGrid.h"
+
+#include "core/Error.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+namespace Game {
+
+namespace {
+
+Math::Vector minus(const Math::Vector& a, const Math::Vector& b)
+{
+    return Math::Vector(a.x - b.x, a.y - b.y, a.z - b.z, 0);
+}
+
+Math::Vector cross(const Math::Vector& a, const Math::Vector& b)
+{
+    return Math::Vector(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x, 0);
+}
+
+void add(Math::Vector& sum, const Math::Vector& v)
+{
+    sum.x += v.x, sum.y += v.y, sum.z += v.z;
+}
+
+bool finite(const Math::Vector& v)
+{
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
+void push(std::vector<float>& out, const Math::Vector& v)
+{
+    out.push_back(v.x), out.push_back(v.y), out.push_back(v.z);
+}
+
+} // namespace
+
+Math::Vector getVertexAt(const float* positions, unsigned rowLength, unsigned rowCount, unsigned row,
+                         unsigned column)
+{
+    row = std::min(row, rowCount - 1);
+    column = std::min(column, rowLength - 1);
+    const float* p = positions + 3 * (std::size_t(row) * rowLength + column);
+    return Math::Vector(p[0], p[1], p[2], 1);
+}
+
+void calculateNormals(const float* positions, float* normals, unsigned rowLength, unsigned rowCount)
+{
+    for (unsigned i = 0; i < rowCount; ++i)
+        for (unsigned j = 0; j < rowLength; ++j) {
+            const Math::Vector c = getVertexAt(positions, rowLength, rowCount, i, j);
+            const Math::Vector up = i > 0 ? getVertexAt(positions, rowLength, rowCount, i - 1, j) : c;
+            const Math::Vector down = i + 1 < rowCount ? getVertexAt(positions, rowLength, rowCount, i + 1, j) : c;
+            const Math::Vector left = j > 0 ? getVertexAt(positions, rowLength, rowCount, i, j - 1) : c;
+            const Math::Vector right = j + 1 < rowLength ? getVertexAt(positions, rowLength, rowCount, i, j + 1) : c;
+            const Math::Vector u = minus(up, c), d = minus(down, c), l = minus(left, c), r = minus(right, c);
+            Math::Vector n(0, 0, 0, 0);
+            add(n, cross(u, r));
+            add(n, cross(l, u));
+            add(n, cross(d, l));
+            add(n, cross(r, d));
+            n = n.normalized();
+            float* out = normals + 3 * (std::size_t(i) * rowLength + j);
+            out[0] = n.x, out[1] = n.y, out[2] = n.z;
+        }
+}
+
+float mirrorScale(float tile)
+{
+    return std::fmod(std::fabs(tile), 2.0f) < 0.5f ? 1.0f : -1.0f;
+}
+
+GroundGrid::Quad::Quad()
+{
+    for (Math::Vector& v : positions)
+        v = Math::Vector(0, 0, 0, 1);
+    for (Math::Vector& v : normals)
+        v = Math::Vector(0, 0, 0, 1);
+}
+
+void GroundGrid::CheckHeightMapSize(unsigned width, unsigned height)
+{
+    if (width != height)
+        throw VT_ERROR("Height map is not square: ", std::to_string(width), " by ", std::to_string(height),
+                       " pixels");
+    if (width < 2)
+        throw VT_ERROR("Height map is smaller than 2 by 2 pixels");
+    if (width > MaxSide)
+        throw VT_ERROR("Height map is larger than ", std::to_string(MaxSide), " by ", std::to_string(MaxSide),
+                       " pixels");
+}
+
+void GroundGrid::CheckScaleAndOrigin(const Math::Vector& scale, const Math::Vector& origin)
+{
+    if (!(std::isfinite(scale.x) && std::isfinite(scale.z) && scale.x > 0 && scale.z > 0))
+        throw VT_ERROR("Landscape scale x and z have to be finite and greater than 0");
+    if (!std::isfinite(scale.y))
+        throw VT_ERROR("Landscape scale y has to be finite");
+    if (!finite(origin))
+        throw VT_ERROR("Landscape origin has to be finite");
+}
+
+float GroundGrid::Height(unsigned char red, float scaleY, float offsetY)
+{
+    return (float(red) * scaleY) / 255.0f + offsetY;
+}
+
+unsigned GroundGrid::LayerIndex(unsigned char t, const std::vector<LayerRange>& ranges)
+{
+    unsigned index = 0;
+    for (std::size_t k = 0; k < ranges.size(); ++k)
+        if (ranges[k].min <= t && t <= ranges[k].max)
+            index = unsigned(k + 1);
+    return index;
+}
+
+bool GroundGrid::Selects(VBOMode mode, unsigned layer, const unsigned corners[4])
+{
+    unsigned on = 0, below = 0;
+    for (int k = 0; k < 4; ++k) {
+        on += corners[k] == layer;
+        below += corners[k] < layer;
+    }
+    switch (mode) {
+    case AnyCorner:
+        return on > 0;
+    case FullQuads:
+        return on > 0 && below == 0;
+    case EdgeQuads:
+        return on > 0 && on < 4 && below > 0;
+    }
+    return false;
+}
+
+GroundGrid::ChunkLayout::ChunkLayout(unsigned cellsPerRow_, unsigned rows_, unsigned chunkCells_)
+    : cellsPerRow(cellsPerRow_), rows(rows_), chunkCells(std::max(1u, chunkCells_)),
+      chunkColumns((cellsPerRow_ + chunkCells - 1) / chunkCells), chunkRows((rows_ + chunkCells - 1) / chunkCells)
+{
+}
+
+GroundGrid::ElementList GroundGrid::BuildElementList(unsigned layer, const std::vector<Quad>& quads,
+                                                     const ChunkLayout& layout)
+{
+    ElementList list;
+    const unsigned n = layout.cellsPerRow + 1;
+    const std::size_t cells = std::size_t(layout.cellsPerRow) * layout.rows;
+    if (quads.size() < cells)
+        return list;
+    std::size_t selected = 0;
+    for (std::size_t q = 0; q < cells; ++q)
+        selected += Selects(FullQuads, layer, quads[q].layers);
+    list.indexes.reserve(4 * selected);
+    list.chunks.resize(layout.count());
+    bool any = false;
+    unsigned lowest = 0, highest = 0;
+    for (unsigned c = 0; c < layout.count(); ++c) {
+        Span& span = list.chunks[c];
+        span.first = unsigned(list.indexes.size());
+        layout.forEachCell(c, [&](unsigned i, unsigned j) {
+            if (!Selects(FullQuads, layer, quads[std::size_t(i) * layout.cellsPerRow + j].layers))
+                return;
+            const std::uint32_t a = i * n + j, b = a + 1, cc = (i + 1) * n + j + 1, d = (i + 1) * n + j;
+            list.indexes.insert(list.indexes.end(), {a, b, cc, d});
+            // a is the cell's smallest index and cc its largest.
+            if (span.count == 0)
+                span.lowest = a, span.highest = cc;
+            span.lowest = std::min(span.lowest, a);
+            span.highest = std::max(span.highest, cc);
+            span.count += 4;
+        });
+        if (span.count > 0) {
+            lowest = any ? std::min(lowest, span.lowest) : span.lowest;
+            highest = any ? std::max(highest, span.highest) : span.highest;
+            any = true;
+        }
+    }
+    list.lowest = lowest;
+    list.highest = highest;
+    return list;
+}
+
+GroundGrid::QuadList GroundGrid::BuildQuadList(unsigned layer, VBOMode mode, const std::vector<Quad>& quads,
+                                               const ChunkLayout& layout)
+{
+    QuadList list;
+    const std::size_t cells = std::size_t(layout.cellsPerRow) * layout.rows;
+    if (quads.size() < cells)
+        return list;
+    std::size_t selected = 0;
+    for (std::size_t q = 0; q < cells; ++q)
+        selected += Selects(mode, layer, quads[q].layers);
+    list.positions.reserve(12 * selected);
+    list.normals.reserve(12 * selected);
+    list.texCoords.reserve(8 * selected);
+    if (mode == EdgeQuads)
+        list.colours.reserve(16 * selected);
+    list.chunks.resize(layout.count());
+    // Corners drawn as (i, j), (i, j+1), (i+1, j+1), (i+1, j): counter-
+    // clockwise from above; the stored corner order differs in the last two.
+    static const int order[4] = {0, 1, 3, 2};
+    static const float texCoords[8] = {0, 0, 0, 1, 1, 1, 1, 0};
+    for (unsigned c = 0; c < layout.count(); ++c) {
+        Span& span = list.chunks[c];
+        span.first = list.quadCount;
+        layout.forEachCell(c, [&](unsigned i, unsigned j) {
+            const Quad& quad = quads[std::size_t(i) * layout.cellsPerRow + j];
+            if (!Selects(mode, layer, quad.layers))
+                return;
+            for (int k = 0; k < 4; ++k) {
+                const int corner = order[k];
+                push(list.positions, quad.positions[corner]);
+                push(list.normals, quad.normals[corner]);
+                list.texCoords.push_back(texCoords[2 * k]);
+                list.texCoords.push_back(texCoords[2 * k + 1]);
+                if (mode == EdgeQuads)
+                    list.colours.insert(list.colours.end(),
+                                        {1.0f, 1.0f, 1.0f, quad.layers[corner] == layer ? 1.0f : 0.0f});
+            }
+            ++span.count;
+            ++list.quadCount;
+        });
+    }
+    return list;
+}
+
+std::vector<GroundGrid::Box> GroundGrid::ChunkBoxes(const std::vector<Quad>& quads, const ChunkLayout& layout)
+{
+    std::vector<Box> boxes(layout.count());
+    const std::size_t cells = std::size_t(layout.cellsPerRow) * layout.rows;
+    if (quads.size() < cells)
+        return boxes;
+    for (unsigned c = 0; c < layout.count(); ++c) {
+        Box& box = boxes[c];
+        bool first = true;
+        layout.forEachCell(c, [&](unsigned i, unsigned j) {
+            for (const Math::Vector& p : quads[std::size_t(i) * layout.cellsPerRow + j].positions) {
+                const float v[3] = {p.x, p.y, p.z};
+                for (int a = 0; a < 3; ++a) {
+                    box.min[a] = first ? v[a] : std::min(box.min[a], v[a]);
+                    box.max[a] = first ? v[a] : std::max(box.max[a], v[a]);
+                }
+                first = false;
+            }
+        });
+        for (int a = 0; a < 3; ++a) {
+            const float margin = 0.001f * (box.max[a] - box.min[a]) + 0.01f +
+                                 1e-5f * std::max(std::fabs(box.min[a]), std::fabs(box.max[a]));
+            box.min[a] -= margin;
+            box.max[a] += margin;
+        }
+    }
+    return boxes;
+}
+
+GroundGrid::Box GroundGrid::Union(const std::vector<Box>& boxes)
+{
+    Box all;
+    for (std::size_t k = 0; k < boxes.size(); ++k)
+        for (int a = 0; a < 3; ++a) {
+            all.min[a] = k == 0 ? boxes[k].min[a] : std::min(all.min[a], boxes[k].min[a]);
+            all.max[a] = k == 0 ? boxes[k].max[a] : std::max(all.max[a], boxes[k].max[a]);
+        }
+    return all;
+}
+
+GroundGrid::Box GroundGrid::Placed(const Box& box, float dx, float dz, float sx, float sz)
+{
+    Box placed = box;
+    const float x0 = dx + sx * box.min[0], x1 = dx + sx * box.max[0];
+    const float z0 = dz + sz * box.min[2], z1 = dz + sz * box.max[2];
+    placed.min[0] = std::min(x0, x1), placed.max[0] = std::max(x0, x1);
+    placed.min[2] = std::min(z0, z1), placed.max[2] = std::max(z0, z1);
+    return placed;
+}
+
+GroundGrid::Frustum GroundGrid::FrustumOf(const float projection[16], const float modelview[16])
+{
+    // clip = projection * modelview, column-major: element (row r, column c)
+    // at [4 c + r].
+    double clip[16];
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c) {
+            double sum = 0;
+            for (int k = 0; k < 4; ++k)
+                sum += double(projection[4 * k + r]) * double(modelview[4 * c + k]);
+            clip[4 * c + r] = sum;
+        }
+    auto row = [&](int r, int k) { return clip[4 * k + r]; };
+    Frustum f;
+    for (int p = 0; p < 6; ++p) {
+        const int axis = p / 2;
+        const double sign = p % 2 == 0 ? 1 : -1;
+        for (int k = 0; k < 4; ++k)
+            f.planes[p][k] = row(3, k) + sign * row(axis, k);
+    }
+    return f;
+}
+
+bool GroundGrid::Intersects(const Frustum& frustum, const Box& box)
+{
+    for (const auto& plane : frustum.planes) {
+        // The corner furthest along the plane's normal.
+        double d = plane[3];
+        for (int a = 0; a < 3; ++a)
+            d += plane[a] * double(plane[a] >= 0 ? box.max[a] : box.min[a]);
+        if (d < 0)
+            return false;
+    }
+    return true;
+}
+
+void GroundGrid::CollectRuns(const std::vector<Span>& chunks, const std::vector<char>& visible, std::vector<Run>& runs)
+{
+    runs.clear();
+    bool open = false;
+    for (std::size_t c = 0; c < chunks.size(); ++c) {
+        const Span& span = chunks[c];
+        if (span.count == 0)
+            continue;
+        if (c >= visible.size() || !visible[c]) {
+            open = false;
+            continue;
+        }
+        if (open && runs.back().first + runs.back().count == span.first) {
+            Run& run = runs.back();
+            run.count += span.count;
+            run.lowest = std::min(run.lowest, span.lowest);
+            run.highest = std::max(run.highest, span.highest);
+        } else {
+            runs.push_back(Run{span.first, span.count, span.lowest, span.highest});
+            open = true;
+        }
+    }
+}
+
+GroundGrid::TileRange GroundGrid::Tiles(float eye, float offset, float distance, float tile)
+{
+    TileRange range;
+    if (!(std::isfinite(eye) && std::isfinite(offset) && std::isfinite(distance) && std::isfinite(tile)) ||
+        !(tile > 0) || distance < 0)
+        return range;
+    const double low = std::floor((double(eye) + offset - distance) / tile);
+    const double high = std::floor((double(eye) + offset + distance) / tile);
+    const double centre = std::floor((double(eye) + offset) / tile);
+    // Beyond this a tile's float translation can no longer tell tiles apart.
+    const double limit = 1e7;
+    if (!(std::fabs(low) < limit && std::fabs(high) < limit))
+        return range;
+    range.first = long(low);
+    range.last = long(high);
+    if (range.count() > MaxTilesPerAxis) {
+        const long middle = long(centre);
+        range.first = std::max(range.first, middle - MaxTilesPerAxis / 2);
+        range.last = std::min(range.last, range.first + MaxTilesPerAxis - 1);
+    }
+    return range;
+}
+
+} // namespace Game
