@@ -1,0 +1,111 @@
+// A frame of the shipped 257 by 257 map at 640 by 480: terrain and sky box,
+// drawn in full and culled to the view, from the first start position and
+// from 300 m above it. Needs a display (run under Xvfb with Mesa's software
+// renderer for comparable figures).
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include <SDL.h>
+
+#include "gra/Effect.h"
+#include "gra/Renderer.h"
+#include "gra/Skybox.h"
+#include "os/Path.h"
+#include "support/GlWindow.h"
+#include "support/TempDir.h"
+#include "world/Ground.h"
+#include "world/World.h"
+#include "world/WorldHost.h"
+#include "xml/Document.h"
+
+namespace {
+
+class Host : public Game::WorldHost {
+public:
+    explicit Host(Gra::Renderer* r) : renderer(r) {}
+    Gra::Renderer* GetRenderer() override { return renderer; }
+    Game::World* GetWorld() override { return world; }
+    void OpenMenu() override {}
+    void ShowGameEndingMessage(const std::wstring&, const std::wstring&) override {}
+    Gra::Renderer* renderer;
+    Game::World* world = nullptr;
+};
+
+// The map's terrain, sky and fog in a world of their own, built once.
+struct Scene {
+    Scene()
+    {
+        if (std::getenv("VORTELIA_RESOURCES") == nullptr)
+            setenv("VORTELIA_RESOURCES", VORTELIA_BENCH_RESOURCES, 1);
+        setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
+        renderer = &TestSupport::CleanRenderer(640, 480);
+        Gra::Effect::EffectWithID("ground_fur", L"Fur", false)->OverrideIsSupported(false);
+        host = std::make_unique<Host>(renderer);
+        world = std::make_unique<Game::World>(host.get(), "", "greenvale", false, 0);
+        host->world = world.get();
+
+        const std::string file = std::string(std::getenv("VORTELIA_RESOURCES")) + "/maps/greenvale/data.xml";
+        mapFile = std::make_unique<OS::Path>(file.c_str());
+        XML::Document document(file.c_str());
+        ground = std::make_unique<Game::Ground>(world.get(), mapFile.get(),
+                                                document.root->Children(L"landscape").Get(0));
+        ground->loadGraphics();
+        skybox = std::make_unique<Gra::Skybox>(renderer, mapFile.get(), document.root->Children(L"skybox").Get(0));
+        const float fog[4] = {0.72f, 0.8f, 0.88f, 1};
+        renderer->SetFogAttributes(350, 1300, fog);
+        renderer->SetShowsFog(true);
+    }
+
+    TestSupport::TempDir config;
+    Gra::Renderer* renderer = nullptr;
+    std::unique_ptr<Host> host;
+    std::unique_ptr<Game::World> world;
+    std::unique_ptr<OS::Path> mapFile;
+    std::unique_ptr<Game::Ground> ground;
+    std::unique_ptr<Gra::Skybox> skybox;
+};
+
+Scene& scene()
+{
+    static Scene* s = new Scene(); // kept to the end: the window outlives every benchmark
+    return *s;
+}
+
+// The first start position is (0, 23, -30), facing +x; the camera sits
+// behind and above it, as the chase view does.
+void BM_GroundFrame(benchmark::State& state)
+{
+    Scene& s = scene();
+    const bool above = state.range(0) != 0, culled = state.range(1) != 0;
+    const float lift = above ? 300.0f : 0.0f;
+    // Looking ahead and a little down; from above, the same heading pitched
+    // down about 22 degrees.
+    TestSupport::LookCamera camera(Math::Vector(-15, 30 + lift, -30),
+                                   Math::Vector(60, above ? 300.0f : 20.0f, -30));
+    s.renderer->setCamera(&camera);
+    s.ground->setCulling(culled);
+    for (auto _ : state) {
+        s.renderer->render();
+        SDL_GL_SwapBuffers();
+    }
+    const Game::Ground::FrameStatistics& f = s.ground->lastFrame();
+    state.counters["triangles"] = double(2 * f.quads);
+    state.counters["draws"] = f.drawCalls;
+    state.counters["tiles"] = f.tiles;
+    state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    s.renderer->setCamera(nullptr);
+    s.ground->setCulling(true);
+}
+BENCHMARK(BM_GroundFrame)
+    ->ArgNames({"above", "culled"})
+    ->Args({0, 0})
+    ->Args({0, 1})
+    ->Args({1, 0})
+    ->Args({1, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+} // namespace

@@ -1,0 +1,481 @@
+// The terrain in the test window: what a small two-layer map looks like,
+// mirrored tiles and the culled face, the culled drawing against the full
+// one, the loading steps' order and the failures of a bad landscape.
+#include "GroundTestMap.h"
+
+#include "world/Ground.h"
+
+#include "core/Error.h"
+#include "gra/Effect.h"
+#include "gra/GLContext.h"
+#include "os/Path.h"
+#include "physic/Newton.h"
+#include "support/ErrorText.h"
+#include "support/GlCapture.h"
+#include "support/GlWindow.h"
+#include "xml/Document.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using GroundTest::MapFiles;
+using TestSupport::Pixel;
+
+constexpr unsigned Width = 200, Height = 150;
+
+const Pixel Red{200, 40, 40, 255}, Green{40, 200, 40, 255}, Blue{40, 40, 200, 255};
+
+// One frame of the terrain alone, in the state the renderer's frame gives it.
+void frame(Game::Ground& ground, Gra::Camera& camera, const Math::Vector& eye, float viewDistance)
+{
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    camera.ApplyTransformation();
+    glDisable(GL_FOG);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glEnableClientState(GL_NORMAL_ARRAY);
+    glDisable(GL_BLEND);
+    glEnable(GL_CULL_FACE);
+    glEnable(GL_ALPHA_TEST);
+    ground.render(eye, viewDistance);
+    glLoadIdentity();
+}
+
+// The back-buffer pixel where the camera sees the world point.
+Pixel seen(Gra::Camera& camera, float x, float y, float z)
+{
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    camera.ApplyTransformation();
+    GLdouble modelview[16], projection[16];
+    GLint viewport[4];
+    glGetDoublev(GL_MODELVIEW_MATRIX, modelview);
+    glGetDoublev(GL_PROJECTION_MATRIX, projection);
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    glPopMatrix();
+    GLdouble wx, wy, wz;
+    gluProject(x, y, z, modelview, projection, viewport, &wx, &wy, &wz);
+    return TestSupport::backBufferPixel(int(wx), int(wy));
+}
+
+class GroundTestBase : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        renderer = &TestSupport::CleanRenderer(Width, Height);
+        GroundTest::RegisterFurEffect();
+        host = std::make_unique<GroundTest::RecordingHost>(renderer);
+        world = GroundTest::MakeWorld(*host);
+    }
+    void TearDown() override
+    {
+        TestSupport::keepPictureIfFailed(Width, Height);
+        TestSupport::ResetRenderer(*renderer);
+    }
+
+    // A flat 5 by 5 map, cells 10 by 10, centred on the origin: cell rows 0
+    // and 1 on the base (red), row 2 blending into layer 2 (blue), row 3 on
+    // layer 2. Layer 1 (green) matches no point.
+    XML::Element* twoLayerMap(const std::string& repeatMode)
+    {
+        map.picture("height.png", 5, 5, [](unsigned, unsigned) { return 0; });
+        map.picture("terrain.png", 5, 5, [](unsigned i, unsigned) { return i >= 3 ? 200 : 0; });
+        map.flat("red.png", Red);
+        map.flat("green.png", Green);
+        map.flat("blue.png", Blue);
+        return map.landscape("<landscape repeatMode=\"" + repeatMode +
+                             "\"><images height=\"height.png\" terrain=\"terrain.png\"/>"
+                             "<scale x=\"10\" y=\"1\" z=\"10\"/><origin x=\"0.5\" y=\"0\" z=\"0.5\"/>"
+                             "<texture src=\"red.png\"/>"
+                             "<layer><texture src=\"green.png\"/><colorrange min=\"100\" max=\"150\"/></layer>"
+                             "<layer><texture src=\"blue.png\"/><colorrange min=\"180\" max=\"255\"/></layer>"
+                             "</landscape>");
+    }
+
+    // The landscape first: it writes the map file that the terrain names.
+    std::unique_ptr<Game::Ground> build(XML::Element* landscape)
+    {
+        auto ground = std::make_unique<Game::Ground>(world.get(), map.mapFile(), landscape);
+        ground->loadPhysics();
+        ground->loadGraphics();
+        return ground;
+    }
+
+    Gra::Renderer* renderer = nullptr;
+    std::unique_ptr<GroundTest::RecordingHost> host;
+    std::unique_ptr<Game::World> world;
+    MapFiles map;
+};
+
+using GroundPicture = GroundTestBase;
+
+TEST_F(GroundPicture, TwoLayersShowTheirColoursAndBlendAcrossTheCellBetween)
+{
+    std::unique_ptr<Game::Ground> ground = build(twoLayerMap("repeat"));
+    TestSupport::LookCamera camera(Math::Vector(0, 60, 0), Math::Vector(0, 0, 0), Math::Vector(1, 0, 0));
+    frame(*ground, camera, Math::Vector(0, 60, 0), 0);
+    ASSERT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+
+    // Grid row i lies at x = 10 i - 20.
+    EXPECT_TRUE(TestSupport::Near(seen(camera, -15, 0, 5), Red)) << TestSupport::Describe(seen(camera, -15, 0, 5));
+    EXPECT_TRUE(TestSupport::Near(seen(camera, -5, 0, -12), Red));
+    EXPECT_TRUE(TestSupport::Near(seen(camera, 15, 0, 5), Blue)) << TestSupport::Describe(seen(camera, 15, 0, 5));
+    EXPECT_TRUE(TestSupport::Near(seen(camera, 30, 0, 0), Pixel{0, 0, 0, 255})) << "outside the one tile";
+
+    // Across row 2 the blue fades in from the base: alpha 0 at x = 0, 1 at 10.
+    const Pixel nearBase = seen(camera, 1, 0, 3), middle = seen(camera, 5, 0, 3), nearBlue = seen(camera, 9, 0, 3);
+    EXPECT_GT(nearBase.r, 160) << TestSupport::Describe(nearBase);
+    EXPECT_GT(middle.r, 90) << TestSupport::Describe(middle);
+    EXPECT_GT(middle.b, 90) << TestSupport::Describe(middle);
+    EXPECT_LT(middle.r, 150) << TestSupport::Describe(middle);
+    EXPECT_GT(nearBlue.b, 160) << TestSupport::Describe(nearBlue);
+    for (const Pixel& p : {nearBase, middle, nearBlue, seen(camera, -15, 0, 5), seen(camera, 15, 0, 5)})
+        EXPECT_LE(p.g, 45) << "layer 1 drawn over " << TestSupport::Describe(p);
+
+    // One tile: base, layer 2's cells, layer 2's edges (layer 1 draws nothing).
+    EXPECT_EQ(ground->lastFrame().tiles, 1u);
+    EXPECT_EQ(ground->lastFrame().quads, 16u + 4u);
+}
+
+TEST_F(GroundPicture, MirroredTilesAreSeenAndTheBackFaceIsCulledAfterwards)
+{
+    std::unique_ptr<Game::Ground> ground = build(twoLayerMap("mirror"));
+    struct Case {
+        float x, z;       // the eye, above this point
+        float blueX, redX; // where the tile's layer-2 row and base row show
+        const char* tile;
+    } cases[] = {
+        // Tile (1, 0) mirrors x across x = 20: local -15 (base) lands at 55.
+        {40, 0, 25, 55, "(1, 0): front faces culled"},
+        // Tile (1, 1) mirrors both axes.
+        {40, 40, 25, 55, "(1, 1): back faces culled"},
+        {-40, 0, -55, -25, "(-1, 0): front faces culled"},
+        {0, 40, 15, -15, "(0, 1): back faces culled"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tile);
+        TestSupport::LookCamera camera(Math::Vector(c.x, 60, c.z), Math::Vector(c.x, 0, c.z), Math::Vector(1, 0, 0));
+        glCullFace(GL_BACK);
+        // A view distance of 0 draws the eye's own tile alone.
+        frame(*ground, camera, Math::Vector(c.x, 60, c.z), 0);
+        EXPECT_EQ(ground->lastFrame().tiles, 1u);
+        EXPECT_TRUE(TestSupport::Near(seen(camera, c.blueX, 0, c.z + 3), Blue))
+            << TestSupport::Describe(seen(camera, c.blueX, 0, c.z + 3));
+        EXPECT_TRUE(TestSupport::Near(seen(camera, c.redX, 0, c.z + 3), Red))
+            << TestSupport::Describe(seen(camera, c.redX, 0, c.z + 3));
+        GLint culled = 0;
+        glGetIntegerv(GL_CULL_FACE_MODE, &culled);
+        EXPECT_EQ(culled, GL_BACK);
+    }
+}
+
+TEST_F(GroundPicture, RepeatedTilesRepeatUnmirroredAndLeaveTheCulledFaceAlone)
+{
+    std::unique_ptr<Game::Ground> ground = build(twoLayerMap("repeat"));
+    TestSupport::LookCamera camera(Math::Vector(40, 60, 0), Math::Vector(40, 0, 0), Math::Vector(1, 0, 0));
+    frame(*ground, camera, Math::Vector(40, 60, 0), 0);
+    // Tile (1, 0) is the tile moved by 40: its base row starts at x = 20.
+    EXPECT_TRUE(TestSupport::Near(seen(camera, 25, 0, 3), Red)) << TestSupport::Describe(seen(camera, 25, 0, 3));
+    EXPECT_TRUE(TestSupport::Near(seen(camera, 55, 0, 3), Blue)) << TestSupport::Describe(seen(camera, 55, 0, 3));
+
+    // With the front face culled the terrain (seen from above) vanishes:
+    // repeat mode never changes the culled face while it draws.
+    glCullFace(GL_FRONT);
+    frame(*ground, camera, Math::Vector(40, 60, 0), 0);
+    EXPECT_TRUE(TestSupport::Near(seen(camera, 25, 0, 3), Pixel{0, 0, 0, 255}))
+        << TestSupport::Describe(seen(camera, 25, 0, 3));
+    GLint culled = 0;
+    glGetIntegerv(GL_CULL_FACE_MODE, &culled);
+    EXPECT_EQ(culled, GL_BACK);
+}
+
+// A bumpy map of 65 by 65 points, 8 m cells, with three layers by height.
+XML::Element* bumpyMap(MapFiles& map, const std::string& repeatMode)
+{
+    auto height = [](unsigned i, unsigned j) {
+        const double v = 0.5 + 0.3 * std::sin(i * 0.21) * std::cos(j * 0.17) + 0.2 * std::sin((i + 2 * j) * 0.05);
+        return int(std::lround(255 * std::min(1.0, std::max(0.0, v))));
+    };
+    map.picture("height.png", 65, 65, height);
+    map.picture("terrain.png", 65, 65, height);
+    map.flat("base.png", Pixel{90, 140, 60, 255});
+    map.flat("sand.png", Pixel{210, 190, 120, 255});
+    map.flat("rock.png", Pixel{120, 110, 100, 255});
+    map.flat("snow.png", Pixel{240, 240, 250, 255});
+    return map.landscape("<landscape repeatMode=\"" + repeatMode +
+                         "\"><images height=\"height.png\" terrain=\"terrain.png\"/>"
+                         "<scale x=\"8\" y=\"120\" z=\"8\"/><origin x=\"0.5\" y=\"0\" z=\"0.5\"/>"
+                         "<texture src=\"base.png\"/>"
+                         "<layer><texture src=\"sand.png\"/><colorrange min=\"60\" max=\"110\"/></layer>"
+                         "<layer><texture src=\"rock.png\"/><colorrange min=\"140\" max=\"190\"/></layer>"
+                         "<layer><texture src=\"snow.png\"/><colorrange min=\"170\" max=\"255\"/></layer>"
+                         "</landscape>");
+}
+
+struct View {
+    Math::Vector eye, target;
+    const char* what;
+};
+
+// Draws every view culled and in full and compares the pictures pixel by
+// pixel; returns the quads each submitted, summed over the views.
+void compareCulledWithFull(Game::Ground& ground, const std::vector<View>& views, float viewDistance,
+                           unsigned long& culledQuads, unsigned long& fullQuads)
+{
+    culledQuads = fullQuads = 0;
+    for (const View& v : views) {
+        SCOPED_TRACE(v.what);
+        TestSupport::LookCamera camera(v.eye, v.target);
+        ground.setCulling(false);
+        frame(ground, camera, v.eye, viewDistance);
+        const std::vector<Pixel> full = TestSupport::backBuffer(Width, Height);
+        fullQuads += ground.lastFrame().quads;
+        ground.setCulling(true);
+        frame(ground, camera, v.eye, viewDistance);
+        const std::vector<Pixel> culled = TestSupport::backBuffer(Width, Height);
+        culledQuads += ground.lastFrame().quads;
+        EXPECT_LE(ground.lastFrame().quads, fullQuads);
+
+        unsigned differing = 0, lit = 0;
+        for (std::size_t k = 0; k < full.size(); ++k) {
+            differing += full[k].r != culled[k].r || full[k].g != culled[k].g || full[k].b != culled[k].b;
+            lit += full[k].r + full[k].g + full[k].b > 0;
+        }
+        EXPECT_EQ(differing, 0u);
+        EXPECT_GT(lit, full.size() / 4) << "the view shows too little terrain to compare";
+        if (differing != 0)
+            TestSupport::saveBackBuffer(std::string("ground-culled-") + v.what, Width, Height);
+    }
+}
+
+TEST_F(GroundPicture, CulledDrawingGivesTheSamePixelsAsTheFullDrawing)
+{
+    for (const char* mode : {"mirror", "repeat"}) {
+        SCOPED_TRACE(mode);
+        MapFiles bumpy;
+        XML::Element* landscape = bumpyMap(bumpy, mode);
+        auto ground = std::make_unique<Game::Ground>(world.get(), bumpy.mapFile(), landscape);
+        ground->loadPhysics();
+        ground->loadGraphics();
+        // Fog's end gives the view distance and the far plane, 1.73 times it.
+        const float fogColour[4] = {0, 0, 0, 1};
+        renderer->SetFogAttributes(300, 500, fogColour);
+        renderer->SetShowsFog(false);
+        const float d = renderer->viewDistance;
+        ASSERT_GT(d, 800.0f);
+        // The tile is 512 m wide and its edges lie at x, z = 256 + 512 k.
+        const std::vector<View> views = {
+            {{0, 70, 0}, {300, 55, 120}, "on the ground"},
+            {{20, 300, 20}, {200, 0, 160}, "300 m above, looking down"},
+            {{256, 90, -300}, {256, 60, 400}, "along a tile edge"},
+            {{700, 140, 640}, {1100, 40, 900}, "into the mirrored tiles"},
+            {{-300, 60, 100}, {-900, 70, -500}, "away over the negative tiles"},
+        };
+        unsigned long culledQuads = 0, fullQuads = 0;
+        compareCulledWithFull(*ground, views, d, culledQuads, fullQuads);
+        EXPECT_LT(culledQuads * 2, fullQuads) << "culling should leave out most of what is off screen";
+    }
+}
+
+TEST_F(GroundPicture, CulledDrawingOfTheShippedMapMatchesFromItsStart)
+{
+    const char* resources = std::getenv("VORTELIA_RESOURCES");
+    ASSERT_NE(resources, nullptr);
+    const std::string file = std::string(resources) + "/maps/greenvale/data.xml";
+    XML::Document document(file.c_str());
+    OS::Path mapFile(file.c_str());
+    Game::Ground ground(world.get(), &mapFile, document.root->Children(L"landscape").Get(0));
+    ground.loadPhysics();
+    ground.loadGraphics();
+    const float fogColour[4] = {0.72f, 0.8f, 0.88f, 1};
+    renderer->SetFogAttributes(350, 1300, fogColour);
+    renderer->SetShowsFog(false);
+    const std::vector<View> views = {
+        {{0, 30, -10}, {0, 18, -120}, "the first start position"},
+        {{0, 330, -10}, {0, 200, -400}, "300 m above the start"},
+    };
+    unsigned long culledQuads = 0, fullQuads = 0;
+    compareCulledWithFull(ground, views, renderer->viewDistance, culledQuads, fullQuads);
+    EXPECT_LT(culledQuads * 3, fullQuads);
+}
+
+// ---- Loading steps and their order --------------------------------------------
+
+using GroundLoading = GroundTestBase;
+
+TEST_F(GroundLoading, TheLaterStepFreesTheGridWhicheverComesFirst)
+{
+    for (bool physicsFirst : {true, false}) {
+        SCOPED_TRACE(physicsFirst ? "physics first" : "graphics first");
+        XML::Element* landscape = twoLayerMap("repeat");
+        auto ground = std::make_unique<Game::Ground>(world.get(), map.mapFile(), landscape);
+        ASSERT_NE(ground->GetLoadingInformation(), nullptr);
+        EXPECT_FALSE(ground->GetLoadingInformation()->physicsDone);
+        EXPECT_EQ(ground->GetLoadingInformation()->cells.size(), 16u);
+        EXPECT_EQ(renderer->ground, nullptr);
+        if (physicsFirst) {
+            ground->loadPhysics();
+            ASSERT_NE(ground->GetLoadingInformation(), nullptr);
+            EXPECT_TRUE(ground->GetLoadingInformation()->physicsDone);
+            ground->loadGraphics();
+        } else {
+            ground->loadGraphics();
+            ASSERT_NE(ground->GetLoadingInformation(), nullptr);
+            EXPECT_TRUE(ground->GetLoadingInformation()->graphicsDone);
+            EXPECT_TRUE(ground->GetLoadingInformation()->positions.empty());
+            EXPECT_EQ(renderer->ground, ground.get());
+            ground->loadPhysics();
+        }
+        EXPECT_EQ(ground->GetLoadingInformation(), nullptr);
+        EXPECT_EQ(renderer->ground, ground.get());
+        NewtonBody* body = ground->GetBody();
+        ASSERT_NE(body, nullptr);
+        EXPECT_EQ(NewtonBodyGetUserData(body), ground.get());
+        float matrix[16];
+        NewtonBodyGetMatrix(body, matrix);
+        for (int k = 0; k < 16; ++k)
+            EXPECT_EQ(matrix[k], k % 5 == 0 ? 1.0f : 0.0f);
+        float mass = -1, ixx, iyy, izz;
+        NewtonBodyGetMassMatrix(body, &mass, &ixx, &iyy, &izz);
+        EXPECT_EQ(mass, 0.0f);
+
+        // Again, with the grid gone: nothing changes and nothing breaks.
+        const int bodies = NewtonWorldGetBodyCount(world->GetPhysicsWorld());
+        ground->loadPhysics();
+        ground->loadGraphics();
+        EXPECT_EQ(ground->GetBody(), body);
+        EXPECT_EQ(NewtonWorldGetBodyCount(world->GetPhysicsWorld()), bodies);
+        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+
+        ground.reset();
+        EXPECT_EQ(renderer->ground, nullptr);
+        EXPECT_EQ(NewtonWorldGetBodyCount(world->GetPhysicsWorld()), bodies - 1);
+    }
+}
+
+TEST_F(GroundLoading, GraphicsTwiceBeforePhysicsBuildsOnceAndKeepsTheGridForPhysics)
+{
+    XML::Element* landscape = twoLayerMap("repeat");
+    auto ground = std::make_unique<Game::Ground>(world.get(), map.mapFile(), landscape);
+    ground->loadGraphics();
+    const unsigned vertexBuffer = ground->vertexBuffer, baseCount = ground->GetBaseIndexCount();
+    ground->loadGraphics();
+    EXPECT_EQ(ground->vertexBuffer, vertexBuffer);
+    EXPECT_EQ(ground->GetBaseIndexCount(), baseCount);
+    ASSERT_NE(ground->GetLoadingInformation(), nullptr);
+    EXPECT_EQ(ground->GetLoadingInformation()->cells.size(), 16u);
+    ground->loadPhysics();
+    EXPECT_NE(ground->GetBody(), nullptr);
+    EXPECT_EQ(ground->GetLoadingInformation(), nullptr);
+}
+
+TEST_F(GroundLoading, FurShellsRegisterOnlyWhenTheEffectIsSupportedAndLeaveWithTheTerrain)
+{
+    GroundTest::RegisterFurEffect(true);
+    {
+        XML::Element* landscape = twoLayerMap("repeat");
+        Game::Ground ground(world.get(), map.mapFile(), landscape);
+        EXPECT_TRUE(ground.IsFurLayerAttached());
+        EXPECT_EQ(renderer->alphaMeshes.size(), 1u);
+    }
+    EXPECT_TRUE(renderer->alphaMeshes.empty());
+    GroundTest::RegisterFurEffect(false);
+    XML::Element* landscape = twoLayerMap("repeat");
+    Game::Ground ground(world.get(), map.mapFile(), landscape);
+    EXPECT_FALSE(ground.IsFurLayerAttached());
+    EXPECT_TRUE(renderer->alphaMeshes.empty());
+}
+
+// ---- A bad landscape -------------------------------------------------------------
+
+using GroundFailure = GroundTestBase;
+
+TEST_F(GroundFailure, ABadLandscapeRaisesItsErrorUnderTheMapContextAndLeavesNothingBehind)
+{
+    GroundTest::RegisterFurEffect(true);
+    const std::string good = "<images height=\"h.png\" terrain=\"t.png\"/><texture src=\"red.png\"/>";
+    struct Case {
+        std::string landscape;
+        unsigned side, otherSide; // of the height map
+        std::string message;
+    } cases[] = {
+        {"<landscape>" + good + "</landscape>", 5, 5, "Invalid landscape repeat mode"},
+        {"<landscape repeatMode=\"tile\">" + good + "</landscape>", 5, 5, "Invalid landscape repeat mode"},
+        {"<landscape repeatMode=\"Mirror\">" + good + "</landscape>", 5, 5, "Invalid landscape repeat mode"},
+        {"<landscape repeatMode=\"repeat\">" + good + "</landscape>", 1, 1, "Height map is smaller than 2 by 2 pixels"},
+        {"<landscape repeatMode=\"repeat\">" + good + "</landscape>", 5, 4, "Height map is not square: 5 by 4 pixels"},
+        {"<landscape repeatMode=\"repeat\">" + good + "</landscape>", 1026, 1026,
+         "Height map is larger than 1025 by 1025 pixels"},
+        {"<landscape repeatMode=\"repeat\">" + good + "<scale x=\"0\"/></landscape>", 5, 5,
+         "Landscape scale x and z have to be finite and greater than 0"},
+        {"<landscape repeatMode=\"repeat\">" + good + "<scale z=\"-4\"/></landscape>", 5, 5,
+         "Landscape scale x and z have to be finite and greater than 0"},
+        {"<landscape repeatMode=\"repeat\">" + good + "<scale x=\"inf\"/></landscape>", 5, 5,
+         "Landscape scale x and z have to be finite and greater than 0"},
+    };
+    map.flat("red.png", Red);
+    map.picture("t.png", 5, 5, [](unsigned, unsigned) { return 0; });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message + " / " + c.landscape);
+        map.picture("h.png", c.side, c.otherSide, [](unsigned, unsigned) { return 7; });
+        XML::Element* landscape = map.landscape(c.landscape);
+        const std::string text =
+            TestSupport::errorTextOf([&] { Game::Ground ground(world.get(), map.mapFile(), landscape); });
+        EXPECT_TRUE(TestSupport::errorTextIs(
+            text, {"Loading map file " + std::string(map.mapFile()->CString()) + " - landscape"}, c.message));
+        EXPECT_EQ(renderer->ground, nullptr);
+        EXPECT_TRUE(renderer->alphaMeshes.empty());
+    }
+    // Every context line was popped again.
+    EXPECT_TRUE(TestSupport::errorTextIs(TestSupport::errorTextOf([] { throw VT_ERROR("after"); }), {}, "after"));
+}
+
+TEST_F(GroundFailure, ALayerIsReadUnderItsNumberAndMustBeALayer)
+{
+    map.flat("red.png", Red);
+    map.picture("h.png", 3, 3, [](unsigned, unsigned) { return 0; });
+    map.picture("t.png", 3, 3, [](unsigned, unsigned) { return 0; });
+    XML::Element* landscape = map.landscape(
+        "<landscape repeatMode=\"repeat\"><images height=\"h.png\" terrain=\"t.png\"/><texture src=\"red.png\"/>"
+        "<layer><texture src=\"red.png\"/></layer><layer><texture src=\"missing.png\"/></layer></landscape>");
+    const std::string text =
+        TestSupport::errorTextOf([&] { Game::Ground ground(world.get(), map.mapFile(), landscape); });
+    const std::string context = "Loading map file " + std::string(map.mapFile()->CString()) + " - landscape";
+    EXPECT_NE(text.find(context + "\nReading layer 1\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find("Reading layer 0"), std::string::npos) << text;
+
+    XML::Element* notALayer = landscape->Children(L"texture").Get(0);
+    EXPECT_TRUE(TestSupport::errorTextIs(TestSupport::errorTextOf([&] {
+                                             Game::Ground::Layer layer(map.mapFile(), *notALayer, world.get(), 1);
+                                         }),
+                                         "src/world/Ground.cpp", {}, "Not a layer element"));
+}
+
+TEST_F(GroundFailure, WithoutTheFurEffectTheTerrainRefusesToLoad)
+{
+    XML::Element* landscape = twoLayerMap("repeat");
+    auto& effects = Gra::Effect::GetAllEffects();
+    auto found = effects.find("ground_fur");
+    ASSERT_NE(found, effects.end());
+    Gra::Effect* fur = found->second;
+    effects.erase(found);
+    const std::string text =
+        TestSupport::errorTextOf([&] { Game::Ground ground(world.get(), map.mapFile(), landscape); });
+    effects["ground_fur"] = fur;
+    EXPECT_TRUE(TestSupport::errorTextIs(
+        text, "src/world/Ground.cpp", {"Loading map file " + std::string(map.mapFile()->CString()) + " - landscape"},
+        "Fur effect has to be set up prior to using ground!"));
+}
+
+} // namespace
