@@ -62,9 +62,9 @@ void drawRange(unsigned lowest, unsigned highest, unsigned count, unsigned first
 {
     const void* offset = reinterpret_cast<const void*>(std::uintptr_t(firstIndex) * sizeof(std::uint32_t));
     if (Gra::GL().DrawRangeElementsEXT != nullptr)
-        Gra::GL().DrawRangeElementsEXT(GL_QUADS, lowest, highest, GLsizei(count), GL_UNSIGNED_INT, offset);
+        Gra::GL().DrawRangeElementsEXT(GL_TRIANGLES, lowest, highest, GLsizei(count), GL_UNSIGNED_INT, offset);
     else
-        Gra::DrawRangeElementsEXT_Fake(GL_QUADS, lowest, highest, GLsizei(count), GL_UNSIGNED_INT, offset);
+        Gra::DrawRangeElementsEXT_Fake(GL_TRIANGLES, lowest, highest, GLsizei(count), GL_UNSIGNED_INT, offset);
 }
 
 // One element list over the bound vertex arrays: a single ranged draw for all
@@ -79,14 +79,14 @@ void drawElements(unsigned buffer, unsigned count, unsigned lowest, unsigned hig
     if (visible == nullptr) {
         drawRange(lowest, highest, count, 0);
         ++counted.drawCalls;
-        counted.quads += count / 4;
+        counted.quads += count / GroundGrid::VerticesPerCell;
         return;
     }
     GroundGrid::CollectRuns(chunks, *visible, runs);
     for (const GroundGrid::Run& run : runs) {
         drawRange(run.lowest, run.highest, run.count, run.first);
         ++counted.drawCalls;
-        counted.quads += run.count / 4;
+        counted.quads += run.count / GroundGrid::VerticesPerCell;
     }
 }
 
@@ -96,14 +96,15 @@ void drawQuadArrays(unsigned quadCount, const std::vector<GroundGrid::Span>& chu
     if (quadCount == 0)
         return;
     if (visible == nullptr) {
-        glDrawArrays(GL_QUADS, 0, GLsizei(4 * quadCount));
+        glDrawArrays(GL_TRIANGLES, 0, GLsizei(GroundGrid::VerticesPerCell * quadCount));
         ++counted.drawCalls;
         counted.quads += quadCount;
         return;
     }
     GroundGrid::CollectRuns(chunks, *visible, runs);
     for (const GroundGrid::Run& run : runs) {
-        glDrawArrays(GL_QUADS, GLint(4 * run.first), GLsizei(4 * run.count));
+        glDrawArrays(GL_TRIANGLES, GLint(GroundGrid::VerticesPerCell * run.first),
+                     GLsizei(GroundGrid::VerticesPerCell * run.count));
         ++counted.drawCalls;
         counted.quads += run.count;
     }

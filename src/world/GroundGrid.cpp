@@ -151,7 +151,7 @@ GroundGrid::ElementList GroundGrid::BuildElementList(unsigned layer, const std::
     std::size_t selected = 0;
     for (std::size_t q = 0; q < cells; ++q)
         selected += Selects(FullQuads, layer, quads[q].layers);
-    list.indexes.reserve(4 * selected);
+    list.indexes.reserve(VerticesPerCell * selected);
     list.chunks.resize(layout.count());
     bool any = false;
     unsigned lowest = 0, highest = 0;
@@ -162,13 +162,13 @@ GroundGrid::ElementList GroundGrid::BuildElementList(unsigned layer, const std::
             if (!Selects(FullQuads, layer, quads[std::size_t(i) * layout.cellsPerRow + j].layers))
                 return;
             const std::uint32_t a = i * n + j, b = a + 1, cc = (i + 1) * n + j + 1, d = (i + 1) * n + j;
-            list.indexes.insert(list.indexes.end(), {a, b, cc, d});
+            list.indexes.insert(list.indexes.end(), {a, b, d, b, cc, d});
             // a is the cell's smallest index and cc its largest.
             if (span.count == 0)
                 span.lowest = a, span.highest = cc;
             span.lowest = std::min(span.lowest, a);
             span.highest = std::max(span.highest, cc);
-            span.count += 4;
+            span.count += VerticesPerCell;
         });
         if (span.count > 0) {
             lowest = any ? std::min(lowest, span.lowest) : span.lowest;
@@ -191,16 +191,18 @@ GroundGrid::QuadList GroundGrid::BuildQuadList(unsigned layer, VBOMode mode, con
     std::size_t selected = 0;
     for (std::size_t q = 0; q < cells; ++q)
         selected += Selects(mode, layer, quads[q].layers);
-    list.positions.reserve(12 * selected);
-    list.normals.reserve(12 * selected);
-    list.texCoords.reserve(8 * selected);
+    list.positions.reserve(3 * VerticesPerCell * selected);
+    list.normals.reserve(3 * VerticesPerCell * selected);
+    list.texCoords.reserve(2 * VerticesPerCell * selected);
     if (mode == EdgeQuads)
-        list.colours.reserve(16 * selected);
+        list.colours.reserve(4 * VerticesPerCell * selected);
     list.chunks.resize(layout.count());
-    // Corners drawn as (i, j), (i, j+1), (i+1, j+1), (i+1, j): counter-
-    // clockwise from above; the stored corner order differs in the last two.
-    static const int order[4] = {0, 1, 3, 2};
-    static const float texCoords[8] = {0, 0, 0, 1, 1, 1, 1, 0};
+    // The two triangles of the element lists, (i, j), (i, j+1), (i+1, j) and
+    // (i, j+1), (i+1, j+1), (i+1, j), as stored corners 0 to 3, with texture
+    // coordinates (0, 0), (0, 1), (1, 1), (1, 0) at (i, j), (i, j+1),
+    // (i+1, j+1), (i+1, j).
+    static const int order[VerticesPerCell] = {0, 1, 2, 1, 3, 2};
+    static const float texCoords[2 * VerticesPerCell] = {0, 0, 0, 1, 1, 0, 0, 1, 1, 1, 1, 0};
     for (unsigned c = 0; c < layout.count(); ++c) {
         Span& span = list.chunks[c];
         span.first = list.quadCount;
@@ -208,7 +210,7 @@ GroundGrid::QuadList GroundGrid::BuildQuadList(unsigned layer, VBOMode mode, con
             const Quad& quad = quads[std::size_t(i) * layout.cellsPerRow + j];
             if (!Selects(mode, layer, quad.layers))
                 return;
-            for (int k = 0; k < 4; ++k) {
+            for (unsigned k = 0; k < VerticesPerCell; ++k) {
                 const int corner = order[k];
                 push(list.positions, quad.positions[corner]);
                 push(list.normals, quad.normals[corner]);

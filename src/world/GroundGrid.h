@@ -45,6 +45,11 @@ struct GroundGrid {
     // 180 bytes per point, and every one of them is drawn in each tile, so
     // this keeps both bounded while leaving room far above the shipped maps.
     static constexpr unsigned MaxSide = 1025;
+    // Every cell is drawn as two triangles split along the diagonal from
+    // (i, j+1) to (i+1, j), the split of the collision faces. A quad would
+    // leave the split to the driver, and the blended edge quads must cover
+    // their opaque cells exactly, depth for depth, wherever they are drawn.
+    static constexpr unsigned VerticesPerCell = 6;
     // Cells per side of the chunks a frame culls.
     static constexpr unsigned ChunkCells = 16;
     // The most tiles drawn along either axis, however small the tiles are
@@ -98,8 +103,10 @@ struct GroundGrid {
     };
 
     // The cells listed under one layer index (FullQuads, so each cell under
-    // the lowest index of its corners), four vertex indexes each, counter-
-    // clockwise seen from above. An empty list has lowest and highest 0.
+    // the lowest index of its corners), six vertex indexes each: the
+    // triangles (i, j), (i, j+1), (i+1, j) and (i, j+1), (i+1, j+1), (i+1, j),
+    // counter-clockwise seen from above. An empty list has lowest and
+    // highest 0.
     struct ElementList {
         std::vector<std::uint32_t> indexes;
         unsigned lowest = 0, highest = 0;
@@ -107,9 +114,10 @@ struct GroundGrid {
     };
     static ElementList BuildElementList(unsigned layer, const std::vector<Quad>& quads, const ChunkLayout& layout);
 
-    // The quads a mode selects, with their own corners: position, normal,
-    // texture coordinate (0,0), (0,1), (1,1), (1,0) and, for EdgeQuads only,
-    // colour (1, 1, 1, a) with a = 1 on the corners that carry the layer.
+    // The quads a mode selects, with their own corners, six vertices each
+    // in the triangles of the element lists: position, normal, texture
+    // coordinate ((0, 0) at (i, j), (1, 1) at (i+1, j+1)) and, for EdgeQuads
+    // only, colour (1, 1, 1, a) with a = 1 on the corners that carry the layer.
     struct QuadList {
         std::vector<float> positions, normals, colours, texCoords;
         unsigned quadCount = 0;

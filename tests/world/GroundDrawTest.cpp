@@ -438,7 +438,8 @@ TEST_F(GroundFailure, ABadLandscapeRaisesItsErrorUnderTheMapContextAndLeavesNoth
         EXPECT_TRUE(renderer->alphaMeshes.empty());
     }
     // Every context line was popped again.
-    EXPECT_TRUE(TestSupport::errorTextIs(TestSupport::errorTextOf([] { throw VT_ERROR("after"); }), {}, "after"));
+    EXPECT_TRUE(TestSupport::errorTextIs(TestSupport::errorTextOf([] { throw VT_ERROR("after"); }),
+                                         "tests/world/GroundDrawTest.cpp", {}, "after"));
 }
 
 TEST_F(GroundFailure, ALayerIsReadUnderItsNumberAndMustBeALayer)
@@ -452,7 +453,7 @@ TEST_F(GroundFailure, ALayerIsReadUnderItsNumberAndMustBeALayer)
     const std::string text =
         TestSupport::errorTextOf([&] { Game::Ground ground(world.get(), map.mapFile(), landscape); });
     const std::string context = "Loading map file " + std::string(map.mapFile()->CString()) + " - landscape";
-    EXPECT_NE(text.find(context + "\nReading layer 1\n"), std::string::npos) << text;
+    EXPECT_NE(text.find(context + ":\n\tReading layer 1:\n"), std::string::npos) << text;
     EXPECT_EQ(text.find("Reading layer 0"), std::string::npos) << text;
 
     XML::Element* notALayer = landscape->Children(L"texture").Get(0);

@@ -148,8 +148,9 @@ TEST(GroundCells, ACellOnLayersZeroAndTwoIsOpaqueWithTheBaseAndBlendedOnceWithLa
     const std::vector<Quad> quads = cells(1, 1, [](unsigned) { return std::vector<unsigned>{0, 0, 2, 2}; });
     const GroundGrid::ChunkLayout layout(1, 1);
     const GroundGrid::ElementList base = GroundGrid::BuildElementList(0, quads, layout);
-    // Counter-clockwise from above: (0,0), (0,1), (1,1), (1,0) on a 2-wide grid.
-    EXPECT_EQ(base.indexes, (std::vector<std::uint32_t>{0, 1, 3, 2}));
+    // On a 2-wide grid (0,0) is 0, (0,1) 1, (1,0) 2 and (1,1) 3; both
+    // triangles counter-clockwise from above, split from (0,1) to (1,0).
+    EXPECT_EQ(base.indexes, (std::vector<std::uint32_t>{0, 1, 2, 1, 3, 2}));
     EXPECT_EQ(base.lowest, 0u);
     EXPECT_EQ(base.highest, 3u);
     EXPECT_TRUE(GroundGrid::BuildElementList(1, quads, layout).indexes.empty());
@@ -158,12 +159,15 @@ TEST(GroundCells, ACellOnLayersZeroAndTwoIsOpaqueWithTheBaseAndBlendedOnceWithLa
     EXPECT_EQ(GroundGrid::BuildQuadList(1, GroundGrid::EdgeQuads, quads, layout).quadCount, 0u);
     const GroundGrid::QuadList edge = GroundGrid::BuildQuadList(2, GroundGrid::EdgeQuads, quads, layout);
     ASSERT_EQ(edge.quadCount, 1u);
-    ASSERT_EQ(edge.colours.size(), 16u);
-    // Drawn (i, j), (i, j+1), (i+1, j+1), (i+1, j): alpha 0, 0, 1, 1.
-    const float alphas[4] = {edge.colours[3], edge.colours[7], edge.colours[11], edge.colours[15]};
-    EXPECT_EQ(std::vector<float>(alphas, alphas + 4), (std::vector<float>{0, 0, 1, 1}));
-    EXPECT_EQ(edge.texCoords, (std::vector<float>{0, 0, 0, 1, 1, 1, 1, 0}));
-    EXPECT_EQ(edge.positions, (std::vector<float>{0, 0, 0, 0, 0, 1, 1, 0, 1, 1, 0, 0}));
+    ASSERT_EQ(edge.colours.size(), 24u);
+    // Drawn (i, j), (i, j+1), (i+1, j), then (i, j+1), (i+1, j+1), (i+1, j):
+    // alpha 1 on the two corners of row i+1.
+    std::vector<float> alphas;
+    for (std::size_t k = 3; k < edge.colours.size(); k += 4)
+        alphas.push_back(edge.colours[k]);
+    EXPECT_EQ(alphas, (std::vector<float>{0, 0, 1, 0, 1, 1}));
+    EXPECT_EQ(edge.texCoords, (std::vector<float>{0, 0, 0, 1, 1, 0, 0, 1, 1, 1, 1, 0}));
+    EXPECT_EQ(edge.positions, (std::vector<float>{0, 0, 0, 0, 0, 1, 1, 0, 0, 0, 0, 1, 1, 0, 1, 1, 0, 0}));
     EXPECT_TRUE(GroundGrid::BuildQuadList(2, GroundGrid::FullQuads, quads, layout).colours.empty());
 }
 
@@ -176,7 +180,7 @@ TEST(GroundCells, EveryCellIsListedOnceUnderItsLowestCornerLayer)
     std::multiset<unsigned> seen;
     for (unsigned layer = 0; layer < 3; ++layer) {
         const GroundGrid::ElementList list = GroundGrid::BuildElementList(layer, quads, layout);
-        for (std::size_t k = 0; k < list.indexes.size(); k += 4) {
+        for (std::size_t k = 0; k < list.indexes.size(); k += GroundGrid::VerticesPerCell) {
             const unsigned i = list.indexes[k] / (side + 1), j = list.indexes[k] % (side + 1);
             const Quad& q = quads[i * side + j];
             EXPECT_EQ(std::min({q.layers[0], q.layers[1], q.layers[2], q.layers[3]}), layer);
@@ -209,7 +213,7 @@ TEST(GroundCells, EachChunkOwnsOneContiguousPieceOfEveryList)
                 const unsigned v = list.indexes[k];
                 EXPECT_GE(v, s.lowest);
                 EXPECT_LE(v, s.highest);
-                if (k % 4 == 0) {
+                if (k % GroundGrid::VerticesPerCell == 0) {
                     const unsigned i = v / (side + 1), j = v % (side + 1);
                     EXPECT_EQ(i / chunk, ci);
                     EXPECT_EQ(j / chunk, cj);

@@ -1,10 +1,10 @@
-// What the terrain tests that draw share: a world with a recording host
-// around the one test window, and small maps written on the fly (height map,
+// What the terrain tests that draw share: a world around the one test
+// window, and small maps written on the fly (height map,
 // terrain map, flat-colour textures and the landscape element).
 #pragma once
 
+#include "WorldTestSupport.h"
 #include "world/World.h"
-#include "world/WorldHost.h"
 
 #include "support/GlCapture.h"
 #include "support/TempDir.h"
@@ -23,23 +23,7 @@ class Element;
 
 namespace GroundTest {
 
-// Hands the world the shared renderer and records what the world asks.
-class RecordingHost : public Game::WorldHost {
-public:
-    explicit RecordingHost(Gra::Renderer* r) : renderer(r) {}
-    Gra::Renderer* GetRenderer() override { return renderer; }
-    Game::World* GetWorld() override { return world; }
-    void OpenMenu() override { ++menus; }
-    void ShowGameEndingMessage(const std::wstring& title, const std::wstring& message) override
-    {
-        messages.push_back(title + L": " + message);
-    }
-
-    Gra::Renderer* renderer;
-    Game::World* world = nullptr;
-    int menus = 0;
-    std::vector<std::wstring> messages;
-};
+using RecordingHost = WorldTest::RecordingHost;
 
 // Makes sure the effect the terrain looks up exists, unsupported as the game
 // marks it.
