@@ -322,8 +322,17 @@ void Helicopter::FireMissileClient()
 {
     if (world->GetMode() != World::ClientMode)
         return;
-    if (Net::Controller* controller = world->GetController())
-        controller->CallFunction(0, id, 1, 0, nullptr);
+    Net::Controller* controller = world->GetController();
+    if (!controller)
+        return;
+    // A fire control on an axis asks on every motion event, and every call
+    // waits in the queue until the server acknowledges it: one request in
+    // flight is all the server's cooldown lets through anyway.
+    if (const Net::Controller::Peer* server = controller->PeerWithNumber(0))
+        for (const Net::Controller::MessageCall& call : server->calls)
+            if (call.actor == id && call.function == 1)
+                return;
+    controller->CallFunction(0, id, 1, 0, nullptr);
 }
 
 void Helicopter::FireMissileServer(unsigned missileOwner)

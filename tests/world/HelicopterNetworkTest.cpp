@@ -48,9 +48,22 @@ struct ClientSide {
     std::unique_ptr<Game::World> world;
     ClientSide()
     {
-        world = std::make_unique<Game::World>(&host, std::make_unique<FakeClient>(), "kestrel");
+        auto transport = std::make_unique<FakeClient>();
+        net = transport.get();
+        world = std::make_unique<Game::World>(&host, std::move(transport), "kestrel");
         host.world = world.get();
     }
+
+    // Fire requests for actor waiting to reach the server.
+    unsigned queuedFireCalls(unsigned actor)
+    {
+        unsigned n = 0;
+        for (const auto& call : world->GetController()->PeerWithNumber(0)->calls)
+            n += call.actor == actor && call.function == 1;
+        return n;
+    }
+
+    FakeClient* net = nullptr;
 };
 
 // The server's own controller for a fake client in slot 0 (player 2), which
@@ -144,6 +157,16 @@ TEST(HelicopterEntries, MissileWritesItsPoseOnTheServerAndTheClientDrawsIt)
     // A client never simulates it.
     copy->UpdatePhysics(1.0f / 120);
     EXPECT_EQ(copy->GetLife(), Game::FlightModel::MissileLife);
+    EXPECT_EQ(copy->GetSubType(), "t1");
+
+    // A pose that cannot be drawn is consumed and dropped.
+    Math::Matrix bad = pose;
+    bad.m[12] = std::numeric_limits<float>::quiet_NaN();
+    const Bytes entry = transformEntry(bad);
+    Net::ReadDataStream badIn(entry.data(), unsigned(entry.size()));
+    copy->ReadVariables(badIn, false);
+    EXPECT_EQ(badIn.Remaining(), 0u);
+    EXPECT_NEAR(copy->GetMatrix().m[12], 3, 1e-5f);
 }
 
 TEST(HelicopterCommands, FireFromTheOwnerLaunchesItsMissileAndFromAnotherNothing)
@@ -220,6 +243,29 @@ TEST(HelicopterCommands, RestartFromTheOwnerOnlyAndOnlyOnTheServer)
     c->FireMissileServer(2);
 }
 
+TEST(HelicopterCommands, AClientKeepsOneFireRequestInFlight)
+{
+    HeliTest::readShippedHelicopters();
+    ClientSide client;
+    std::unique_ptr<Net::Actor> copy(Game::CreateHelicopter(client.world.get(), "kestrel", 2, 5));
+    auto* mine = static_cast<Game::Helicopter*>(copy.get());
+    for (int i = 0; i < 500; ++i)
+        mine->FireMissileClient();
+    EXPECT_EQ(client.queuedFireCalls(5), 1u);
+
+    // Once the server has acknowledged the packet that carried it, the next
+    // request goes out.
+    Net::Controller& controller = *client.world->GetController();
+    controller.Synchronise();
+    ASSERT_FALSE(client.net->sent.empty());
+    client.net->inbox.push_back(PacketBuilder(1, unsigned(client.net->sent.size())).varint(0).varint(0).bytes());
+    controller.Synchronise();
+    EXPECT_EQ(client.queuedFireCalls(5), 0u);
+    mine->FireMissileClient();
+    mine->FireMissileClient();
+    EXPECT_EQ(client.queuedFireCalls(5), 1u);
+}
+
 TEST(HelicopterInputs, ClientInputsAreClampedOnTheServer)
 {
     TestWorld server(true);
@@ -242,7 +288,7 @@ TEST(HelicopterInputs, ClientInputsAreClampedOnTheServer)
 
 TEST(HelicopterInputs, ANonFiniteTransformKeepsTheLastPose)
 {
-    TestWorld server(true);
+    HeliTest::readShippedHelicopters();
     ClientSide client;
     std::unique_ptr<Net::Actor> copy(Game::CreateHelicopter(client.world.get(), "kestrel", 0, 4));
     auto* h = static_cast<Game::Helicopter*>(copy.get());
