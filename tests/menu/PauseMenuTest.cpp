@@ -1,0 +1,297 @@
+// The pause menu and the settings pages without a window: their rows, where
+// their buttons lead and what the bars save.
+#include "menu/DefaultMenu.h"
+#include "menu/InputHandler.h"
+#include "menu/MainMenu.h"
+
+#include "gra/Effect.h"
+
+#include "Events.h"
+#include "PageRows.h"
+#include "PrivatePreferences.h"
+#include "RecordingHost.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using Game::DefaultMenu;
+using Game::MainMenu;
+using Game::Menu;
+using MenuTest::keyEvent;
+using MenuTest::RecordingHost;
+using MenuTest::Row;
+using MenuTest::RowsOf;
+using MenuTest::SelectedText;
+using MenuTest::Spacer;
+
+namespace {
+
+Row button(const wchar_t* text, Game::ButtonCallback callback)
+{
+    return Row{"button", text, callback, ""};
+}
+
+void press(Menu& menu, int key)
+{
+    SDL_Event e = keyEvent(key);
+    menu.handleEvent(&e);
+}
+
+class PauseMenu : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        prefs = MenuTest::PrivatePreferences();
+        prefs->SetBoolForKey(false, "use_debug_menu");
+        prefs->SetFloatForKey(0.5f, "helicopter_handling_factor");
+    }
+
+    OS::UserDefaults* prefs = nullptr;
+    RecordingHost host;
+};
+
+const char* const controlNames[] = {"heli_x_plus",          "heli_x_minus", "heli_y_plus", "heli_y_minus",
+                                    "heli_heck_rotor_plus", "heli_heck_rotor_minus", "heli_lift", "change_view"};
+
+} // namespace
+
+TEST_F(PauseMenu, EightRowsEndingInGoOnWhichIsSelected)
+{
+    MainMenu menu(&host);
+    Menu::Page* pause = menu.current();
+    ASSERT_EQ(pause, menu.pages.at("pause"));
+    EXPECT_EQ(pause->title, L"Pause");
+    EXPECT_EQ(pause->parent, "");
+    const std::vector<Row> expected = {
+        button(L"Graphic settings", &DefaultMenu::OpenVideoSettings),
+        button(L"Game settings", &DefaultMenu::OpenGameSettings),
+        Spacer(),
+        button(L"End current game", &DefaultMenu::OpenQuitMenu),
+        Spacer(),
+        button(L"Restart", &MainMenu::ResetHelicopter),
+        Spacer(),
+        button(L"Go on", &Menu::CloseCurrentPage),
+    };
+    EXPECT_EQ(RowsOf(*pause), expected);
+    EXPECT_EQ(SelectedText(*pause), L"Go on");
+    // The debug page is built all the same.
+    for (const char* name : {"quit", "gamesettings", "videosettings", "debug"})
+        ASSERT_EQ(menu.pages.count(name), 1u) << name;
+    EXPECT_EQ(menu.pages.at("debug")->parent, "pause");
+}
+
+TEST_F(PauseMenu, TheDebugMenuAddsDebugOptionsAsFourthOfTenRows)
+{
+    prefs->SetBoolForKey(true, "use_debug_menu");
+    MainMenu menu(&host);
+    const std::vector<Row> rows = RowsOf(*menu.pages.at("pause"));
+    ASSERT_EQ(rows.size(), 10u);
+    EXPECT_EQ(rows[3], button(L"Debug Options", &DefaultMenu::OpenDebugMenu));
+    EXPECT_EQ(rows[4], Spacer());
+    EXPECT_EQ(rows[9], button(L"Go on", &Menu::CloseCurrentPage));
+
+    const std::vector<Row> debug = {Row{"check box", L"Show physics geometry", &DefaultMenu::SetShowDebugLines, ""},
+                                    Spacer(), button(L"Back", &Menu::CloseCurrentPage)};
+    EXPECT_EQ(RowsOf(*menu.pages.at("debug")), debug);
+}
+
+TEST_F(PauseMenu, GoOnClosesTheMenu)
+{
+    MainMenu menu(&host);
+    press(menu, SDLK_RETURN);
+    EXPECT_EQ(host.menusClosed, 1);
+}
+
+TEST_F(PauseMenu, NoAfterEndCurrentGameReturnsToPauseAndTheQuestionThenOffersNo)
+{
+    MainMenu menu(&host);
+    Menu::Page* quit = menu.pages.at("quit");
+    EXPECT_EQ(quit->title, L"Really");
+    const std::vector<Row> rows = {button(L"Yes", &DefaultMenu::EndCurrentGame), Spacer(),
+                                   button(L"No", &Menu::CloseCurrentPage)};
+    EXPECT_EQ(RowsOf(*quit), rows);
+    EXPECT_EQ(SelectedText(*quit), L"Yes");
+
+    // Go on, Restart, End current game.
+    press(menu, SDLK_UP);
+    press(menu, SDLK_UP);
+    ASSERT_EQ(SelectedText(*menu.current()), L"End current game");
+    press(menu, SDLK_RETURN);
+    ASSERT_EQ(menu.current(), quit);
+    EXPECT_EQ(SelectedText(*quit), L"Yes");
+    press(menu, SDLK_DOWN);
+    press(menu, SDLK_RETURN);
+    EXPECT_EQ(menu.current(), menu.pages.at("pause"));
+    EXPECT_EQ(SelectedText(*menu.current()), L"Go on");
+    EXPECT_EQ(host.gamesEnded, 0);
+    EXPECT_EQ(host.menusClosed, 0);
+
+    press(menu, SDLK_UP);
+    press(menu, SDLK_UP);
+    press(menu, SDLK_RETURN);
+    ASSERT_EQ(menu.current(), quit);
+    EXPECT_EQ(SelectedText(*quit), L"No");
+}
+
+TEST_F(PauseMenu, YesEndsTheGame)
+{
+    MainMenu menu(&host);
+    menu.openPage("quit");
+    press(menu, SDLK_RETURN);
+    EXPECT_EQ(host.gamesEnded, 1);
+}
+
+TEST_F(PauseMenu, RestartWithoutAWorldDoesNothing)
+{
+    MainMenu menu(&host);
+    // Go on, Restart.
+    press(menu, SDLK_UP);
+    ASSERT_EQ(SelectedText(*menu.current()), L"Restart");
+    press(menu, SDLK_RETURN);
+    EXPECT_EQ(host.menusClosed, 0);
+    EXPECT_EQ(menu.current(), menu.pages.at("pause"));
+}
+
+TEST_F(PauseMenu, ResetReturnsToPauseWithGoOnSelected)
+{
+    MainMenu menu(&host);
+    menu.openPage("gamesettings");
+    press(menu, SDLK_UP);
+    menu.reset();
+    EXPECT_EQ(menu.current(), menu.pages.at("pause"));
+    EXPECT_EQ(SelectedText(*menu.current()), L"Go on");
+    EXPECT_EQ(SelectedText(*menu.pages.at("gamesettings")), L"Back");
+}
+
+TEST_F(PauseMenu, GameSettingsShowTheBarsAndRebindEveryControl)
+{
+    std::vector<std::unique_ptr<Game::InputHandler>> handlers;
+    for (const char* name : controlNames) {
+        handlers.push_back(std::make_unique<Game::InputHandler>(&host, std::string(name) + "_test",
+                                                                Game::InputHandler::HalfAxis, nullptr,
+                                                                Game::InputHandler::Keyboard, 97, Game::InputHandler::Positive));
+        host.handlers[name] = handlers.back().get();
+    }
+    Game::InputHandler::SetMouseFactor(0.3f);
+    MainMenu menu(&host);
+    Menu::Page* page = menu.pages.at("gamesettings");
+    EXPECT_EQ(page->title, L"Game Settings");
+    EXPECT_EQ(page->parent, "pause");
+
+    const std::vector<Row> expected = {
+        Row{"bar", L"Difficulty", &DefaultMenu::SetHelicopterHandlingFactor, ""},
+        Spacer(),
+        Row{"bar", L"Mouse sensitivity", &DefaultMenu::SetMouseFactor, ""},
+        Row{"input field", L"Roll +", nullptr, ""},
+        Row{"input field", L"Roll -", nullptr, ""},
+        Row{"input field", L"Pitch +", nullptr, ""},
+        Row{"input field", L"Pitch -", nullptr, ""},
+        Row{"input field", L"Yaw +", nullptr, ""},
+        Row{"input field", L"Yaw -", nullptr, ""},
+        Row{"input field", L"Thrust", nullptr, ""},
+        Row{"input field", L"Change view", nullptr, ""},
+        Spacer(),
+        button(L"Back", &Menu::CloseCurrentPage),
+    };
+    EXPECT_EQ(RowsOf(*page), expected);
+    EXPECT_EQ(SelectedText(*page), L"Back");
+    EXPECT_FLOAT_EQ(static_cast<Game::Bar*>(page->items[0])->value, 0.5f);
+    EXPECT_FLOAT_EQ(static_cast<Game::Bar*>(page->items[2])->value, 0.3f);
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(static_cast<Game::InputField*>(page->items[3 + i])->handler, handlers[i].get()) << controlNames[i];
+}
+
+TEST_F(PauseMenu, TheDifficultyBarSavesTheClampedFactorAndKeepsItsOwnValue)
+{
+    MainMenu menu(&host);
+    menu.openPage("gamesettings");
+    Menu::Page* page = menu.current();
+    auto* bar = static_cast<Game::Bar*>(page->items[0]);
+    page->selection = 0;
+    press(menu, SDLK_RIGHT);
+    EXPECT_NEAR(bar->value, 0.52f, 1e-6);
+    EXPECT_NEAR(prefs->GetFloatForKey("helicopter_handling_factor"), 0.52f, 1e-6);
+
+    bar->value = 0.1f;
+    press(menu, SDLK_LEFT);
+    EXPECT_NEAR(bar->value, 0.08f, 1e-6);
+    EXPECT_FLOAT_EQ(prefs->GetFloatForKey("helicopter_handling_factor"), 0.1f);
+}
+
+TEST_F(PauseMenu, TheMouseBarSavesTheMouseFactor)
+{
+    Game::InputHandler::SetMouseFactor(0.5f);
+    MainMenu menu(&host);
+    menu.openPage("gamesettings");
+    Menu::Page* page = menu.current();
+    page->selection = 2;
+    press(menu, SDLK_LEFT);
+    EXPECT_NEAR(Game::InputHandler::GetMouseFactor(), 0.48f, 1e-6);
+    EXPECT_NEAR(prefs->GetFloatForKey("mouse_factor"), 0.48f, 1e-6);
+}
+
+TEST_F(PauseMenu, TheVideoPageListsOnlySupportedEffectsInIdOrder)
+{
+    Gra::Effect* fur = Gra::Effect::EffectWithID("ground_fur", L"Gras fur", false);
+    fur->OverrideIsSupported(false);
+    Gra::Effect* mirror = Gra::Effect::EffectWithID("startup_mirror", L"Mirror effect", false);
+    mirror->OverrideIsSupported(true);
+    mirror->SetIsEnabled(true);
+    Gra::Effect* alpha = Gra::Effect::EffectWithID("a_test_effect", L"Alpha test", false);
+    alpha->OverrideIsSupported(true);
+    alpha->SetIsEnabled(false);
+    prefs->SetBoolForKey(true, "display_fullscreen");
+
+    MainMenu menu(&host);
+    Menu::Page* page = menu.pages.at("videosettings");
+    EXPECT_EQ(page->title, L"Video settings");
+    const std::vector<Row> expected = {
+        Row{"check box", L"Alpha test", &DefaultMenu::SetUseShader, ""},
+        Row{"check box", L"Mirror effect", &DefaultMenu::SetUseShader, ""},
+        Spacer(),
+        Row{"label", L"Video mode", nullptr, ""},
+        Row{"chooser", L"Resolution", nullptr, "display_resolution"},
+        Row{"default check box", L"Fullscreen", &Menu::Noop, "display_fullscreen"},
+        button(L"Apply videomode", &DefaultMenu::ChangeVideoMode),
+        Spacer(),
+        button(L"Back", &Menu::CloseCurrentPage),
+    };
+    EXPECT_EQ(RowsOf(*page), expected);
+    EXPECT_EQ(SelectedText(*page), L"Back");
+    EXPECT_FALSE(static_cast<Game::Checkbox*>(page->items[0])->isChecked);
+    EXPECT_EQ(static_cast<Game::Checkbox*>(page->items[0])->userData, alpha);
+    EXPECT_TRUE(static_cast<Game::Checkbox*>(page->items[1])->isChecked);
+    auto* fullscreen = static_cast<Game::DefaultValueCheckbox*>(page->items[5]);
+    EXPECT_TRUE(fullscreen->isChecked);
+    EXPECT_TRUE(fullscreen->defaultValue);
+
+    // Ticking an effect saves its preference.
+    menu.openPage("videosettings");
+    page->selection = 0;
+    press(menu, SDLK_RETURN);
+    EXPECT_TRUE(alpha->isEnabled);
+    EXPECT_TRUE(prefs->GetBoolForKey("Effect_a_test_effect_enabled"));
+    Gra::Effect::GetAllEffects().erase("a_test_effect");
+}
+
+TEST_F(PauseMenu, WithoutARendererTheResolutionChooserOffersNothingAndApplyDoesNothing)
+{
+    MainMenu menu(&host);
+    menu.openPage("videosettings");
+    Menu::Page* page = menu.current();
+    auto* chooser = static_cast<Game::Chooser*>(page->itemNamed("display_resolution"));
+    ASSERT_NE(chooser, nullptr);
+    EXPECT_TRUE(chooser->options.empty());
+    DefaultMenu::ChangeVideoMode(&menu, nullptr, nullptr);
+}
+
+TEST(ResolutionChoice, TheLastModeOfTheWindowsSizeOrTheFirst)
+{
+    const std::vector<std::pair<unsigned, unsigned>> modes = {{1024, 768}, {800, 600}, {640, 480}, {800, 600}};
+    EXPECT_EQ(DefaultMenu::CurrentModeIndex(modes, 800, 600), 3u);
+    EXPECT_EQ(DefaultMenu::CurrentModeIndex(modes, 640, 480), 2u);
+    EXPECT_EQ(DefaultMenu::CurrentModeIndex(modes, 700, 500), 0u);
+    EXPECT_EQ(DefaultMenu::CurrentModeIndex({}, 700, 500), 0u);
+    EXPECT_EQ(DefaultMenu::ModeText(800, 600), L"800 x 600");
+}
