@@ -18,6 +18,7 @@
 #include <SDL.h>
 
 #include <cwchar>
+#include <utility>
 
 namespace Game {
 
@@ -50,6 +51,23 @@ const ControlRow controlRows[] = {
 };
 
 } // namespace
+
+namespace {
+
+std::vector<std::wstring> modeTexts(const ResolutionChooser::Modes& modes)
+{
+    std::vector<std::wstring> texts;
+    for (const auto& mode : modes)
+        texts.push_back(DefaultMenu::ModeText(mode.first, mode.second));
+    return texts;
+}
+
+} // namespace
+
+ResolutionChooser::ResolutionChooser(std::wstring text, Menu* menu, Modes modes_)
+    : Chooser(std::move(text), menu, modeTexts(modes_), nullptr, nullptr), modes(std::move(modes_))
+{
+}
 
 std::wstring Localised(const wchar_t* text, const wchar_t* context)
 {
@@ -130,13 +148,10 @@ Menu::Page* DefaultMenu::MakeVideoSettingsPage(Menu* menu, const std::string& pa
     page->addItem(new Label(Localised(L"Video mode", L"graphicsettings"), menu));
 
     const Gra::Renderer* renderer = rendererOf(menu);
-    const auto modes = OfferedModes(renderer);
-    std::vector<std::wstring> options;
-    for (const auto& mode : modes)
-        options.push_back(ModeText(mode.first, mode.second));
-    auto* resolution = new Chooser(Localised(L"Resolution", L"graphicsettings"), menu, options, nullptr, nullptr);
+    auto* resolution =
+        new ResolutionChooser(Localised(L"Resolution", L"graphicsettings"), menu, OfferedModes(renderer));
     if (renderer)
-        resolution->index = CurrentModeIndex(modes, renderer->width, renderer->height);
+        resolution->index = CurrentModeIndex(resolution->modes, renderer->width, renderer->height);
     page->addItem(resolution, "display_resolution");
 
     auto* fullscreen = new DefaultValueCheckbox(Localised(L"Fullscreen", L"graphicsettings"), menu);
@@ -233,14 +248,11 @@ void DefaultMenu::ChangeVideoMode(Menu* menu, Button*, void*)
     Gra::Renderer* renderer = rendererOf(menu);
     if (page == nullptr || renderer == nullptr)
         return;
-    auto* resolution = dynamic_cast<Chooser*>(page->itemNamed("display_resolution"));
+    auto* resolution = dynamic_cast<ResolutionChooser*>(page->itemNamed("display_resolution"));
     auto* fullscreen = dynamic_cast<DefaultValueCheckbox*>(page->itemNamed("display_fullscreen"));
-    if (resolution == nullptr || fullscreen == nullptr)
+    if (resolution == nullptr || fullscreen == nullptr || resolution->index >= resolution->modes.size())
         return;
-    const auto modes = OfferedModes(renderer);
-    if (resolution->index >= modes.size())
-        return;
-    const auto& mode = modes[resolution->index];
+    const auto& mode = resolution->modes[resolution->index];
     // The renderer stores and saves the new mode itself; on failure the box
     // keeps the player's choice until the page is left.
     if (renderer->SetVideoMode(mode.first, mode.second, fullscreen->isChecked))

@@ -3,6 +3,7 @@
 // behind them.
 #pragma once
 
+#include "menu/Chooser.h"
 #include "menu/Menu.h"
 
 #include <string>
@@ -14,6 +15,16 @@ class Renderer;
 }
 
 namespace Game {
+
+// The video page's "Resolution": one option per offered size, and the sizes
+// themselves as they were when the page was built, so that applying opens
+// the size the player sees.
+class ResolutionChooser : public Chooser {
+public:
+    using Modes = std::vector<std::pair<unsigned, unsigned>>;
+    ResolutionChooser(std::wstring text, Menu* menu, Modes modes);
+    const Modes modes;
+};
 
 class DefaultMenu {
 public:
