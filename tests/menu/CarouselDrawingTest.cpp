@@ -15,6 +15,7 @@
 #include "world/HelicopterDescription.h"
 
 #include <GL/glu.h>
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -159,6 +160,8 @@ TEST_F(CarouselDrawing, HelicoptersComeInIdentifierOrderAndAreSelectedByIndexOrI
     EXPECT_EQ(circle.GetSelectedIndex(), 0u);
     EXPECT_TRUE(helis[0]->GetTurn().highlighted);
     EXPECT_TRUE(circle.GetTurn().moving);
+    // The turn starts from a known angle.
+    EXPECT_EQ(circle.GetTurn().currentAngle, 0.0f);
 
     circle.SelectHelicopter(std::string("kestrel"));
     EXPECT_EQ(circle.GetSelectedIndex(), 2u);

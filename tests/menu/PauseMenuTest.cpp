@@ -5,6 +5,9 @@
 #include "menu/MainMenu.h"
 
 #include "gra/Effect.h"
+#include "world/HelicopterDescription.h"
+#include "world/MapDescription.h"
+#include "world/World.h"
 
 #include "Events.h"
 #include "PageRows.h"
@@ -151,6 +154,23 @@ TEST_F(PauseMenu, RestartWithoutAWorldDoesNothing)
     press(menu, SDLK_RETURN);
     EXPECT_EQ(host.menusClosed, 0);
     EXPECT_EQ(menu.current(), menu.pages.at("pause"));
+}
+
+TEST_F(PauseMenu, RestartInAGameAsksTheWorldAndClosesTheMenu)
+{
+    struct WorldHost : RecordingHost {
+        Game::World* world = nullptr;
+        Game::World* GetWorld() override { return world; }
+    } gameHost;
+    // A single-player world that has not loaded yet: no helicopter to
+    // restart, but a world to ask.
+    Game::World world(&gameHost, Game::DefaultHelicopterId, Game::DefaultMapId, false);
+    gameHost.world = &world;
+    MainMenu menu(&gameHost);
+    press(menu, SDLK_UP);
+    ASSERT_EQ(SelectedText(*menu.current()), L"Restart");
+    press(menu, SDLK_RETURN);
+    EXPECT_EQ(gameHost.menusClosed, 1);
 }
 
 TEST_F(PauseMenu, ResetReturnsToPauseWithGoOnSelected)
