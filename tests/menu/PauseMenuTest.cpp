@@ -292,7 +292,9 @@ TEST_F(PauseMenu, TheVideoPageListsOnlySupportedEffectsInIdOrder)
     press(menu, SDLK_RETURN);
     EXPECT_TRUE(alpha->isEnabled);
     EXPECT_TRUE(prefs->GetBoolForKey("Effect_a_test_effect_enabled"));
+    // Effects live as long as the process; this one only as long as the test.
     Gra::Effect::GetAllEffects().erase("a_test_effect");
+    delete alpha;
 }
 
 TEST_F(PauseMenu, WithoutARendererTheResolutionChooserOffersNothingAndApplyDoesNothing)
