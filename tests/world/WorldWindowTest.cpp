@@ -2,6 +2,7 @@
 // each shipped map, and a server and a client in one process over loopback.
 #include "WorldTestSupport.h"
 
+#include "gra/ChatWindow.h"
 #include "gra/Renderer.h"
 #include "gra/Skybox.h"
 #include "net/Connection.h"
@@ -14,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -194,6 +196,23 @@ TEST_F(WorldInWindow, ClientWithoutTheServersMapShowsTheMessageAndNeverPlacesObj
     EXPECT_EQ(client->GetCurrentStepId(), "MapDocument");
     EXPECT_EQ(client->GetStaticObjects(), nullptr);
     EXPECT_EQ(clientHost.messages.size(), 1u);
+}
+
+TEST_F(WorldInWindow, ChatWindowOfAWorldDrawsWithTheWorldsRenderer)
+{
+    RecordingHost host(renderer);
+    World w(&host, heli, shippedMaps().front(), false);
+    {
+        Gra::ChatWindow chat(&w);
+        EXPECT_EQ(std::count(renderer->objects2D.begin(), renderer->objects2D.end(), &chat), 1);
+        chat.AddMessage(L"one");
+        chat.AddMessage(L"two");
+        ASSERT_EQ(chat.getLines().size(), 2u);
+        EXPECT_EQ(chat.getLines()[1].flag, 0);
+        EXPECT_NE(renderer->fonts.count(15), 0u);
+        renderer->render();
+    }
+    EXPECT_TRUE(renderer->objects2D.empty());
 }
 
 } // namespace
