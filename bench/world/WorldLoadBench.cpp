@@ -15,6 +15,7 @@
 #include <system_error>
 #include <vector>
 
+#include "gra/Effect.h"
 #include "gra/Renderer.h"
 #include "os/Path.h"
 #include "support/GlWindow.h"
@@ -68,6 +69,8 @@ Gra::Renderer& renderer()
         Game::HelicopterDescription::ReadDescriptionsBelow(resources);
         Game::MapDescription::ReadDescriptionsBelow(resources);
         Game::RegisterWorldActorClasses();
+        // As the game sets it up: the terrain's fur shells are never drawn.
+        Gra::Effect::EffectWithID("ground_fur", L"Fur", false)->OverrideIsSupported(false);
         return r;
     }();
     return shared;

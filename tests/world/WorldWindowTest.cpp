@@ -3,6 +3,7 @@
 #include "WorldTestSupport.h"
 
 #include "gra/ChatWindow.h"
+#include "gra/Effect.h"
 #include "gra/Renderer.h"
 #include "gra/Skybox.h"
 #include "net/Connection.h"
@@ -30,20 +31,6 @@ using WorldTest::RecordingHost;
 
 const float frameSeconds = 1.0f / 60.0f;
 
-void noWork(World*) {}
-
-// Until the terrain is built, its steps do nothing here.
-constexpr bool terrainBuilt = false;
-World& withoutTerrain(World& w)
-{
-    if (terrainBuilt)
-        return w;
-    for (const char* name : {"GroundObject", "GroundPhysics", "GroundGraphics"})
-        if (auto it = w.GetLoadingInformation()->steps.find(name); it != w.GetLoadingInformation()->steps.end())
-            it->second.function = &noWork;
-    return w;
-}
-
 class WorldInWindow : public ::testing::Test {
 protected:
     void SetUp() override
@@ -57,6 +44,8 @@ protected:
         Game::HelicopterDescription::ReadDescriptionsBelow(OS::Path(resources.c_str()));
         Game::MapDescription::ReadDescriptionsBelow(OS::Path(resources.c_str()));
         Game::RegisterWorldActorClasses();
+        // As the game sets it up: the terrain's fur shells are never drawn.
+        Gra::Effect::EffectWithID("ground_fur", L"Fur", false)->OverrideIsSupported(false);
         World::ProcessClock().starting = false;
         World::ProcessClock().accumulator = 0;
     }
@@ -112,7 +101,6 @@ TEST_F(WorldInWindow, SinglePlayerLoadsEachShippedMapInNineFrames)
         RecordingHost host(renderer);
         {
             World w(&host, heli, map, false);
-            withoutTerrain(w);
             host.world = &w;
             int frames = 0;
             while (w.IsLoading() && frames < 20) {
@@ -125,7 +113,7 @@ TEST_F(WorldInWindow, SinglePlayerLoadsEachShippedMapInNineFrames)
             EXPECT_TRUE(renderer->GetShowsFog());
             EXPECT_NE(w.GetSkybox(), nullptr);
             EXPECT_NE(w.GetStaticObjects(), nullptr);
-            EXPECT_EQ(w.GetGround() != nullptr, terrainBuilt);
+            EXPECT_NE(w.GetGround(), nullptr);
             EXPECT_FALSE(w.GetStartPositions().empty());
             w.Update(frameSeconds);
             renderer->render();
@@ -143,13 +131,11 @@ TEST_F(WorldInWindow, ServerAndClientOverLoopbackSeeBothHelicoptersAndTheClientH
     const std::string map = shippedMaps().front();
     RecordingHost serverHost(renderer), clientHost(renderer);
     auto server = std::make_unique<World>(&serverHost, heli, map, true, 0);
-    withoutTerrain(*server);
     ASSERT_TRUE(pump(server.get(), nullptr, [&] { return !server->IsLoading(); }, 20));
     ASSERT_NE(server->GetServerPort(), 0);
 
     auto client = std::make_unique<World>(&clientHost, Net::IPFromString(L"127.0.0.1"), heli,
                                           server->GetServerPort());
-    withoutTerrain(*client);
     ASSERT_TRUE(pump(server.get(), client.get(), [&] {
         return !client->IsLoading() && helicoptersKnownTo(*client) == 2 && helicoptersKnownTo(*server) == 2;
     }));
@@ -174,7 +160,6 @@ TEST_F(WorldInWindow, ClientWithoutTheServersMapShowsTheMessageAndNeverPlacesObj
     const std::string map = shippedMaps().front();
     RecordingHost serverHost(renderer), clientHost(renderer);
     auto server = std::make_unique<World>(&serverHost, heli, map, true, 0);
-    withoutTerrain(*server);
     ASSERT_TRUE(pump(server.get(), nullptr, [&] { return !server->IsLoading(); }, 20));
 
     // The client's installation has another map only.
@@ -183,7 +168,6 @@ TEST_F(WorldInWindow, ClientWithoutTheServersMapShowsTheMessageAndNeverPlacesObj
     elsewhere.install();
     auto client = std::make_unique<World>(&clientHost, Net::IPFromString(L"127.0.0.1"), heli,
                                           server->GetServerPort());
-    withoutTerrain(*client);
     std::vector<std::string> steps;
     ASSERT_TRUE(pump(server.get(), client.get(), [&] {
         steps.push_back(client->GetCurrentStepId());
