@@ -14,14 +14,22 @@ namespace Rail {
 
 EMDF3::EMDF3(Game::World* world, const Math::Matrix& start, Piece* piece)
 {
+    if (world == nullptr)
+        throw VT_ERROR("world is NULL");
     Gra::Renderer* renderer = world->GetRenderer();
-    if (renderer == nullptr)
-        throw VT_ERROR("No renderer to load the model from");
     // Named relative to the working directory, the resources directory.
     OS::Path modelPath("emdf3a.vtlm");
-    Res::VTLMFile* model = renderer->GetVTLM(&modelPath);
+    Res::VTLMFile* model = nullptr;
+    if (renderer) {
+        model = renderer->GetVTLM(&modelPath);
+    } else {
+        ownModelPath = std::make_unique<OS::Path>(modelPath);
+        ownModel = std::make_unique<Res::VTLMFile>(ownModelPath.get());
+        model = ownModel.get();
+    }
     matrix = start;
-    drawable.reset(new Gra::ComplexObject(model, &matrix, renderer));
+    if (renderer)
+        drawable = std::make_unique<Gra::ComplexObject>(model, &matrix, renderer);
 
     NewtonWorld* physics = world->GetMode() == Game::World::ClientMode ? nullptr : world->GetPhysicsWorld();
     if (physics == nullptr)

@@ -11,6 +11,12 @@
 namespace Gra {
 class ComplexObject;
 }
+namespace OS {
+class Path;
+}
+namespace Res {
+class VTLMFile;
+}
 namespace Game {
 class World;
 }
@@ -29,6 +35,8 @@ public:
 
     // Placed at start on piece, already rolling forward at StartSpeed. On a
     // world without physics (a client) it is only shown: no body, no joint.
+    // Without a renderer it keeps its own copy of the model and shows
+    // nothing.
     EMDF3(Game::World* world, const Math::Matrix& start, Piece* piece);
     // The joint goes first, then the drawable, then the body.
     ~EMDF3() override;
@@ -49,6 +57,9 @@ private:
     std::unique_ptr<Joint> joint;
     std::unique_ptr<Gra::ComplexObject> drawable;
     Math::Vector eye{0, 0, 0, 1};
+    // Only without a renderer; the model keeps a pointer to its path.
+    std::unique_ptr<OS::Path> ownModelPath;
+    std::unique_ptr<Res::VTLMFile> ownModel;
 };
 
 } // namespace Rail

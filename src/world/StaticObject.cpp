@@ -4,17 +4,31 @@
 #include "gra/ComplexObject.h"
 #include "gra/Renderer.h"
 #include "physic/Newton.h"
+#include "os/Path.h"
 #include "res/VTLMFile.h"
+#include "res/VTLMXMLFile.h"
 #include "world/World.h"
 
 namespace Game {
 
 StaticObject::StaticObject(World* world, OS::Path* model, const Math::Matrix& m) : matrix(m)
 {
+    if (world == nullptr)
+        throw VT_ERROR("world is NULL");
     Gra::Renderer* renderer = world->GetRenderer();
-    if (renderer == nullptr)
-        throw VT_ERROR("No renderer to load the model from");
-    Res::VTLMFile* file = renderer->GetVTLM(model);
+    Res::VTLMFile* file = nullptr;
+    if (renderer) {
+        file = renderer->GetVTLM(model);
+    } else {
+        if (model == nullptr)
+            throw VT_ERROR("Path is NULL");
+        ownModelPath = std::make_unique<OS::Path>(*model);
+        if (Gra::Renderer::IsXMLModelName(model->CString()))
+            ownModel = std::make_unique<Res::VTLMXMLFile>(ownModelPath.get());
+        else
+            ownModel = std::make_unique<Res::VTLMFile>(ownModelPath.get());
+        file = ownModel.get();
+    }
 
     NewtonWorld* physics = world->GetMode() == World::ClientMode ? nullptr : world->GetPhysicsWorld();
     if (physics) {
@@ -27,7 +41,8 @@ StaticObject::StaticObject(World* world, OS::Path* model, const Math::Matrix& m)
         NewtonBodySetUserData(body, this);
     }
     try {
-        drawable.reset(new Gra::ComplexObject(file, &matrix, renderer));
+        if (renderer)
+            drawable = std::make_unique<Gra::ComplexObject>(file, &matrix, renderer);
     } catch (...) {
         // The destructor does not run for a failed construction.
         destroyBody();

@@ -14,6 +14,9 @@ class Path;
 namespace Gra {
 class ComplexObject;
 }
+namespace Res {
+class VTLMFile;
+}
 
 namespace Game {
 
@@ -21,9 +24,11 @@ class World;
 
 class StaticObject {
 public:
-    // Loads the model through the renderer's cache. The collision body is
-    // built only where the world has physics (not on a client). Nothing is
-    // left drawn or colliding if a later part of the construction fails.
+    // Loads the model through the renderer's cache; a world without a
+    // renderer (one that draws nothing) gets the object's own copy of the
+    // model and no drawable. The collision body is built only where the
+    // world has physics (not on a client). Nothing is left drawn or
+    // colliding if a later part of the construction fails.
     StaticObject(World* world, OS::Path* model, const Math::Matrix& matrix);
     // Virtual so that a track piece is only ever destroyed whole.
     virtual ~StaticObject();
@@ -35,6 +40,7 @@ public:
     const Math::Matrix& GetMatrix() const { return matrix; }
     // Null on a client.
     NewtonBody* GetBody() const { return body; }
+    // Null without a renderer.
     Gra::ComplexObject* GetDrawable() const { return drawable.get(); }
 
 protected:
@@ -44,6 +50,10 @@ protected:
 
 private:
     void destroyBody();
+
+    // Only without a renderer; the model keeps a pointer to its path.
+    std::unique_ptr<OS::Path> ownModelPath;
+    std::unique_ptr<Res::VTLMFile> ownModel;
 };
 
 } // namespace Game
