@@ -173,7 +173,7 @@ TEST(CircularPiece, PointWithoutDirectionFromTheCentreIsRefused)
     }
 }
 
-TEST(Pieces, AreDestroyedWholeAndNeverCopied)
+TEST(RailPieces, AreDestroyedWholeAndNeverCopied)
 {
     static_assert(std::has_virtual_destructor<Game::StaticObject>::value, "a piece may be held as an object");
     static_assert(std::has_virtual_destructor<Rail::Piece>::value, "pieces are owned through Rail::Piece");

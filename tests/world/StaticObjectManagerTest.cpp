@@ -42,9 +42,9 @@ std::ostream& operator<<(std::ostream& out, const MapError& e)
     return out << e.name;
 }
 
-class ManagerError : public ::testing::TestWithParam<MapError> {};
+class StaticObjectManagerError : public ::testing::TestWithParam<MapError> {};
 
-TEST_P(ManagerError, StopsTheReadingWithItsContext)
+TEST_P(StaticObjectManagerError, StopsTheReadingWithItsContext)
 {
     const MapError& e = GetParam();
     XML::Element* root = parse(e.inner);
@@ -57,7 +57,7 @@ const std::string ok = "<positions />\n";
 const std::string geometry = "Reading track geometry information";
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, ManagerError,
+    Cases, StaticObjectManagerError,
     ::testing::Values(
         MapError{"two_track_data", "<track_data />\n<track_data />\n" + ok, {objectsContext},
                  "Not more than one track_data element allowed"},
@@ -79,7 +79,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {objectsContext, "Placing a track piece"}, "No filename given"}),
     [](const ::testing::TestParamInfo<MapError>& info) { return std::string(info.param.name); });
 
-TEST(Manager, EachStepChecksTheNameOfItsElement)
+TEST(StaticObjectReading, EachStepChecksTheNameOfItsElement)
 {
     OS::Path map(mapName);
     StaticObjectManager manager(nullptr, &map, parse(ok));
@@ -103,7 +103,7 @@ TEST(Manager, EachStepChecksTheNameOfItsElement)
     EXPECT_TRUE(manager.GetPieces().empty());
 }
 
-TEST(Manager, ReadsTrackDescriptionsByTheirSourceAsWritten)
+TEST(StaticObjectReading, ReadsTrackDescriptionsByTheirSourceAsWritten)
 {
     OS::Path map(mapName);
     StaticObjectManager manager(
@@ -139,7 +139,7 @@ TEST(Manager, ReadsTrackDescriptionsByTheirSourceAsWritten)
     }
 }
 
-TEST(Manager, EmptyPositionsPlaceNothing)
+TEST(StaticObjectReading, EmptyPositionsPlaceNothing)
 {
     OS::Path map(mapName);
     StaticObjectManager manager(nullptr, &map, parse("<positions>\n<other src=\"x.vtlm\" />\n</positions>\n"));

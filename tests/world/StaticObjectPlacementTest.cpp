@@ -31,9 +31,9 @@ void expectAt(const Math::Vector& v, Math::Vector expected, float tolerance = 1e
     EXPECT_NEAR(v.z, expected.z, tolerance);
 }
 
-class ShippedMap : public ::testing::TestWithParam<Mode> {};
+class StaticObjectsOnShippedMap : public ::testing::TestWithParam<Mode> {};
 
-TEST_P(ShippedMap, PlacesEveryObjectAndPieceWithCollisionWherePhysicsRuns)
+TEST_P(StaticObjectsOnShippedMap, PlacesEveryObjectAndPieceWithCollisionWherePhysicsRuns)
 {
     TestWorld w(GetParam());
     const bool physics = GetParam() != Mode::Client;
@@ -78,10 +78,10 @@ TEST_P(ShippedMap, PlacesEveryObjectAndPieceWithCollisionWherePhysicsRuns)
     EXPECT_EQ(w.bodies(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, ShippedMap, ::testing::Values(Mode::SinglePlayer, Mode::Server, Mode::Client),
+INSTANTIATE_TEST_SUITE_P(Modes, StaticObjectsOnShippedMap, ::testing::Values(Mode::SinglePlayer, Mode::Server, Mode::Client),
                          [](const ::testing::TestParamInfo<Mode>& info) { return std::string(name(info.param)); });
 
-TEST(Placement, TurnsAndMovesTheModel)
+TEST(StaticObjectPlacement, TurnsAndMovesTheModel)
 {
     TestWorld w(Mode::SinglePlayer, false);
     OS::Path map(greenvaleFile().c_str());
@@ -97,7 +97,7 @@ TEST(Placement, TurnsAndMovesTheModel)
     EXPECT_EQ(manager.GetObjects()[0]->GetDrawable(), nullptr); // no renderer, nothing shown
 }
 
-TEST(Placement, EveryObjectComesBeforeEveryPieceWhateverTheFileOrder)
+TEST(StaticObjectPlacement, EveryObjectComesBeforeEveryPieceWhateverTheFileOrder)
 {
     TestWorld w(Mode::SinglePlayer);
     OS::Path map(greenvaleFile().c_str());
@@ -120,7 +120,7 @@ TEST(Placement, EveryObjectComesBeforeEveryPieceWhateverTheFileOrder)
     EXPECT_EQ(manager.FindPiece(L"a"), manager.GetPieces()[1].get());
 }
 
-TEST(Placement, UndescribedTrackIsAStraightPieceOfLengthZero)
+TEST(StaticObjectPlacement, UndescribedTrackIsAStraightPieceOfLengthZero)
 {
     TestWorld w(Mode::SinglePlayer, false);
     OS::Path map(greenvaleFile().c_str());
@@ -150,9 +150,9 @@ std::ostream& operator<<(std::ostream& out, const PartWay& p)
     return out << p.name;
 }
 
-class FailedReading : public ::testing::TestWithParam<PartWay> {};
+class StaticObjectFailedReading : public ::testing::TestWithParam<PartWay> {};
 
-TEST_P(FailedReading, LeavesNothingDrawnOrColliding)
+TEST_P(StaticObjectFailedReading, LeavesNothingDrawnOrColliding)
 {
     TestWorld w(Mode::SinglePlayer);
     OS::Path map(greenvaleFile().c_str());
@@ -173,7 +173,7 @@ TEST_P(FailedReading, LeavesNothingDrawnOrColliding)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, FailedReading,
+    Cases, StaticObjectFailedReading,
     ::testing::Values(
         PartWay{"missing_model",
                 "<pos src=\"hangar.vtlm\" />\n<track src=\"track_straight.vtlm\" />\n<pos src=\"nothere.vtlm\" />\n",
@@ -185,7 +185,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "Placing a track piece", ""}),
     [](const ::testing::TestParamInfo<PartWay>& info) { return std::string(info.param.name); });
 
-TEST(Collision, HelicopterDroppedOnTheShippedHangarRestsOnItsRoof)
+TEST(StaticObjectCollision, HelicopterDroppedOnTheShippedHangarRestsOnItsRoof)
 {
     TestWorld w(Mode::SinglePlayer);
     OS::Path map(greenvaleFile().c_str());
