@@ -188,9 +188,9 @@ TEST_F(PauseMenu, GameSettingsShowTheBarsAndRebindEveryControl)
 {
     std::vector<std::unique_ptr<Game::InputHandler>> handlers;
     for (const char* name : controlNames) {
-        handlers.push_back(std::make_unique<Game::InputHandler>(&host, std::string(name) + "_test",
-                                                                Game::InputHandler::HalfAxis, nullptr,
-                                                                Game::InputHandler::Keyboard, 97, Game::InputHandler::Positive));
+        using Game::InputHandler;
+        handlers.push_back(std::make_unique<InputHandler>(&host, std::string(name) + "_test", InputHandler::HalfAxis,
+                                                          nullptr, InputHandler::Keyboard, 97, InputHandler::Positive));
         host.handlers[name] = handlers.back().get();
     }
     Game::InputHandler::SetMouseFactor(0.3f);

@@ -394,7 +394,16 @@ TEST_F(StartScreenFixture, TheMenuStandsAtTheLeftAndTheTitleAtTheTopCentre)
     StartScreen screen(&host);
     screen.Show();
     // The overlay alone, so that no helicopter shares its pixels.
+    glDisable(GL_BLEND);
+    glBlendFunc(GL_ONE, GL_ZERO);
     renderer->renderOnly2D();
+    // Left for the carousel's floors in the next frame.
+    EXPECT_TRUE(glIsEnabled(GL_BLEND));
+    GLint source = 0, destination = 0;
+    glGetIntegerv(GL_BLEND_SRC, &source);
+    glGetIntegerv(GL_BLEND_DST, &destination);
+    EXPECT_EQ(source, GL_SRC_ALPHA);
+    EXPECT_EQ(destination, GL_ONE_MINUS_SRC_ALPHA);
     const unsigned W = 640, H = 480;
     const std::vector<TestSupport::Pixel> pixels = TestSupport::backBuffer(W, H);
     auto at = [&](int x, int y) { return pixels[std::size_t(y) * W + x]; };
