@@ -30,8 +30,9 @@ bool CircularPiece::MatrixForPoint(const Math::Matrix& frame, float radius, floa
     if (!(a >= 0 && a <= angle))
         return false;
     const float s = std::sqrt(std::max(0.0f, radius * radius - distance * distance));
-    result = Math::Matrix(Math::Vector(r.z, r.y, -r.x, 0), y,
-                          Math::Vector(-r.x, -r.y, -r.z, 0), Math::Vector(o.x + s * r.x, o.y + s * r.y, o.z + s * r.z, 1));
+    // x along the track, z towards the centre, the reference point s out.
+    result = Math::Matrix(Math::Vector(r.z, r.y, -r.x, 0), y, Math::Vector(-r.x, -r.y, -r.z, 0),
+                          Math::Vector(o.x + s * r.x, o.y + s * r.y, o.z + s * r.z, 1));
     return true;
 }
 

@@ -74,6 +74,52 @@ TEST(RailCar, HeldOnAStraightPieceUntilItRunsOffThenFree)
     EXPECT_EQ(car.GetJoint()->GetPiece(), nullptr) << "a car that left stays free";
 }
 
+TEST(RailPiece, ConnectJoinsTheFirstFreeEndsAndReplacesTheSecond)
+{
+    TestWorld w(Mode::Client, false);
+    auto a = straight(w, Matrix(), 20), b = straight(w, Matrix(), 20), c = straight(w, Matrix(), 20),
+         d = straight(w, Matrix(), 20);
+    EXPECT_EQ(a->GetEndPiece(0), nullptr);
+    EXPECT_EQ(a->GetEndPiece(1), nullptr);
+    Rail::Piece::Connect(a.get(), b.get());
+    Rail::Piece::Connect(a.get(), c.get());
+    EXPECT_EQ(a->GetEndPiece(0), b.get());
+    EXPECT_EQ(a->GetEndPiece(1), c.get());
+    EXPECT_EQ(b->GetEndPiece(0), a.get());
+    EXPECT_EQ(c->GetEndPiece(0), a.get());
+    Rail::Piece::Connect(a.get(), d.get());
+    EXPECT_EQ(a->GetEndPiece(0), b.get());
+    EXPECT_EQ(a->GetEndPiece(1), d.get());
+    EXPECT_EQ(d->GetEndPiece(0), a.get());
+    a->SetEndPiece(2, c.get()); // there is no third end
+    EXPECT_EQ(a->GetEndPiece(2), nullptr);
+    EXPECT_EQ(a->GetEndPiece(1), d.get());
+    a->SetEndPiece(0, nullptr);
+    EXPECT_EQ(a->GetEndPiece(0), nullptr);
+}
+
+TEST(RailCar, PassesOntoTheConnectedPieceItRunsInto)
+{
+    TestWorld w(Mode::SinglePlayer, false);
+    auto behind = straight(w, Math::EulerMatrix(0, 0, 0, -20, 20, 0, Math::Degrees), 20);
+    auto start = straight(w, Math::EulerMatrix(0, 0, 0, 0, 20, 0, Math::Degrees), 20);
+    auto ahead = straight(w, Math::EulerMatrix(0, 0, 0, 20, 20, 0, Math::Degrees), 20);
+    // The piece ahead is the start's end 1: both ends are asked in turn.
+    Rail::Piece::Connect(start.get(), behind.get());
+    Rail::Piece::Connect(start.get(), ahead.get());
+    Rail::EMDF3 car(w.get(), start->GetMatrix(), start.get());
+    for (int i = 0; i < 240 && car.GetMatrix()(3, 0) < 15; ++i)
+        w.step();
+    ASSERT_GE(car.GetMatrix()(3, 0), 15);
+    EXPECT_EQ(car.GetJoint()->GetPiece(), ahead.get());
+    EXPECT_NEAR(car.GetMatrix()(3, 1), 20, 0.05f);
+    // The last piece's only neighbour lies behind: past its end the car is free.
+    for (int i = 0; i < 240 && car.GetMatrix()(3, 0) < 32; ++i)
+        w.step();
+    ASSERT_GE(car.GetMatrix()(3, 0), 32);
+    EXPECT_EQ(car.GetJoint()->GetPiece(), nullptr);
+}
+
 TEST(RailCar, FacingAgainstTheTrackItRunsBackwardsAlongItWithoutTurning)
 {
     TestWorld w(Mode::SinglePlayer, false);

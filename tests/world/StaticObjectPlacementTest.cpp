@@ -58,10 +58,10 @@ TEST_P(StaticObjectsOnShippedMap, PlacesEveryObjectAndPieceWithCollisionWherePhy
         }
         EXPECT_EQ(w.bodies(), physics ? 9 : 0);
 
-        const char* sidings[] = {"siding1", "siding2", "siding3", "siding4"};
+        const wchar_t* sidings[] = {L"siding1", L"siding2", L"siding3", L"siding4"};
         for (int i = 0; i < 4; ++i) {
-            auto* siding = dynamic_cast<Rail::StraightPiece*>(manager.FindPiece(std::wstring(sidings[i], sidings[i] + 7)));
-            ASSERT_NE(siding, nullptr) << sidings[i];
+            auto* siding = dynamic_cast<Rail::StraightPiece*>(manager.FindPiece(sidings[i]));
+            ASSERT_NE(siding, nullptr) << i;
             EXPECT_EQ(siding, manager.GetPieces()[i].get());
             EXPECT_EQ(siding->GetHalfLength(), 10);
             expectAt(siding->GetMatrix().row(3), Math::Vector(-50 + 20 * i, 20, 60));
@@ -78,7 +78,8 @@ TEST_P(StaticObjectsOnShippedMap, PlacesEveryObjectAndPieceWithCollisionWherePhy
     EXPECT_EQ(w.bodies(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, StaticObjectsOnShippedMap, ::testing::Values(Mode::SinglePlayer, Mode::Server, Mode::Client),
+INSTANTIATE_TEST_SUITE_P(Modes, StaticObjectsOnShippedMap,
+                         ::testing::Values(Mode::SinglePlayer, Mode::Server, Mode::Client),
                          [](const ::testing::TestParamInfo<Mode>& info) { return std::string(name(info.param)); });
 
 TEST(StaticObjectPlacement, TurnsAndMovesTheModel)
