@@ -463,15 +463,24 @@ void World::ServerAccepted(Net::ReadDataStream& stream, unsigned)
         return;
     accepted = true;
     owner = number;
+    Helicopter* own = nullptr;
+    unsigned id = 0;
     for (const auto& entry : controller->Objects()) {
         Net::Actor* actor = entry.second;
         if (!actor || actor == AsActor() || actor->owner != number || !isHelicopter(actor))
             continue;
-        if (Helicopter* h = dynamic_cast<Helicopter*>(actor)) {
-            h->SetIsOwned(true);
-            adoptOwnHelicopter(h);
+        if ((own = dynamic_cast<Helicopter*>(actor))) {
+            id = entry.first;
             break;
         }
+    }
+    if (own) {
+        // Registered again once owned, so that the controller counts it
+        // among the objects this client writes.
+        controller->RemoveActor(id);
+        own->SetIsOwned(true);
+        controller->SetObjectForActor(own, id);
+        adoptOwnHelicopter(own);
     }
     players[number] = Player{playerName, nullptr, 0};
 }

@@ -256,9 +256,12 @@ TEST_F(ClientWithHelicopters, HelicopterAnnouncedBeforeTheNumberIsAdoptedWhenThe
 {
     send({{0, 0, 7, creation(3, 2)}});
     EXPECT_EQ(world->GetOwnHelicopter(), nullptr);
+    EXPECT_EQ(world->GetController()->WriterCount(), 0u);
     send({{0, 0, 1, number(3)}});
     ASSERT_NE(world->GetOwnHelicopter(), nullptr);
     EXPECT_TRUE(world->GetOwnHelicopter()->GetIsOwned());
+    EXPECT_EQ(world->GetController()->WriterCount(), 1u);
+    EXPECT_EQ(world->GetController()->ObjectForActor(2), static_cast<Net::Actor*>(world->GetOwnHelicopter()));
 }
 
 } // namespace
