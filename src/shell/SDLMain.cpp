@@ -26,9 +26,7 @@ Game* RunningGame()
     return application;
 }
 
-} // namespace Game
-
-int SDL_main(int, char**)
+void SetUpSDL()
 {
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_JOYSTICK) < 0) {
         std::fprintf(stderr, "Couldn't initialize SDL: %s\n", SDL_GetError());
@@ -43,7 +41,13 @@ int SDL_main(int, char**)
     OS::UserDefaults* defaults = OS::UserDefaults::StandardDefaults();
     defaults->SetStringForKey("1.0.0", "preference_compatibility_version");
     defaults->SetDefaultBoolForKey(false, "use_debug_menu");
+}
 
+} // namespace Game
+
+int SDL_main(int, char**)
+{
+    Game::SetUpSDL();
     try {
         Game::RegisterWorldActorClasses();
         application = new Game::Game();

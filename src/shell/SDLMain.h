@@ -11,6 +11,12 @@ namespace Game {
 
 class Game;
 
+// The set-up before the application object: SDL's video and joystick
+// (exits with 1 when SDL cannot start), a 16-bit depth buffer and double
+// buffering, the first joystick, key events with their Unicode, the
+// caption, and the two preferences every start writes.
+void SetUpSDL();
+
 // The application object of this run once SDL_main has made it; it is kept
 // for the whole run (and stays reachable through this, so leak checkers do
 // not count it).

@@ -47,6 +47,11 @@ struct Sequence {
     int quitsAt;
 };
 
+void PrintTo(const Sequence& sequence, std::ostream* out)
+{
+    *out << sequence.name;
+}
+
 class QuitSequences : public ::testing::TestWithParam<Sequence> {};
 
 TEST_P(QuitSequences, QuitExactlyWhereExpected)
