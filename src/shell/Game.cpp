@@ -6,6 +6,8 @@
 #include "menu/BatteryDisplay.h"
 #include "menu/ErrorBox.h"
 #include "menu/InputHandler.h"
+#include "menu/MainMenu.h"
+#include "menu/StartScreen.h"
 #include "os/Battery.h"
 #include "os/Localisator.h"
 #include "os/Path.h"
@@ -115,9 +117,13 @@ Game::Game()
     Gra::Effect* mirror = Gra::Effect::EffectWithID("startup_mirror", text(L"Mirror effect", L"effect_names"), false);
     mirror->SetRequires(Gra::Effect::GLSLVertexShader);
 
+    startScreen = std::make_unique<StartScreen>(this);
+    mainMenu = std::make_unique<MainMenu>(this);
+
     if (OS::Battery::StandardBattery()->available)
         batteryDisplay = std::make_unique<BatteryDisplay>(renderer.get());
 
+    startScreen->Show();
     errorBox = std::make_unique<ErrorBox>(renderer.get());
 }
 
@@ -127,6 +133,8 @@ Game::~Game()
     errorBox->Dismiss();
     world.reset();
     loadScreen.reset();
+    if (menuOpen)
+        renderer->remove2DObject(mainMenu.get());
 }
 
 void Game::HandleEvent(SDL_Event* event)
@@ -138,11 +146,14 @@ void Game::HandleEvent(SDL_Event* event)
                 errorBox->Hide();
             return;
         }
+        startScreen->handleEvent(event);
         return;
     }
     if (menuOpen) {
         if (isEscapeDown(*event))
             CloseMenu();
+        else
+            mainMenu->handleEvent(event);
         return;
     }
     if (errorBox->IsShown()) {
@@ -207,6 +218,7 @@ void Game::startGame(Make make)
         return;
     }
     world = std::move(made);
+    startScreen->Hide();
     loadScreen = std::make_unique<Gra::LoadScreen>(renderer.get());
 }
 
@@ -233,6 +245,9 @@ void Game::EndCurrentGame()
     world.reset();
     loadScreen.reset();
     CloseMenu();
+    startScreen->reset();
+    // Makes the carousel the renderer's camera again.
+    startScreen->Show();
 }
 
 void Game::OpenMenu()
@@ -240,13 +255,16 @@ void Game::OpenMenu()
     if (menuOpen)
         return;
     menuOpen = true;
+    renderer->add2DObject(mainMenu.get());
 }
 
 void Game::CloseMenu()
 {
     if (!menuOpen)
         return;
+    mainMenu->reset();
     menuOpen = false;
+    renderer->remove2DObject(mainMenu.get());
 }
 
 InputHandler* Game::GetHandler(const std::string& name)

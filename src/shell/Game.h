@@ -23,6 +23,8 @@ namespace Game {
 class World;
 class ErrorBox;
 class BatteryDisplay;
+class StartScreen;
+class MainMenu;
 
 class Game final : public MenuHost {
 public:
@@ -56,6 +58,8 @@ public:
     bool IsMenuOpen() const { return menuOpen; }
     Gra::LoadScreen* GetLoadScreen() const { return loadScreen.get(); }
     ErrorBox* GetErrorBox() const { return errorBox.get(); }
+    StartScreen* GetStartScreen() const { return startScreen.get(); }
+    MainMenu* GetMainMenu() const { return mainMenu.get(); }
 
 private:
     // Builds a world with make(); a world that cannot be built (its port is
@@ -69,6 +73,8 @@ private:
     std::unique_ptr<Gra::Renderer> renderer;
     std::unique_ptr<Gra::LoadScreen> loadScreen;
     std::unordered_map<std::string, std::unique_ptr<InputHandler>, hash::hashString> controls;
+    std::unique_ptr<StartScreen> startScreen;
+    std::unique_ptr<MainMenu> mainMenu;
     std::unique_ptr<BatteryDisplay> batteryDisplay;
     std::unique_ptr<ErrorBox> errorBox;
     std::unique_ptr<World> world;
