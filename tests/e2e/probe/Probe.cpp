@@ -1,0 +1,136 @@
+// The game as the end-to-end tests run it when they must look inside: the
+// entry point's set-up, the application object and the real main loop, fed
+// by the keys of its X server, plus a line on standard input ("state") that
+// answers with what the game shows, one line on standard output. "quit"
+// posts a quit event, as closing the window does.
+#include "gra/LoadScreen.h"
+#include "menu/ErrorBox.h"
+#include "net/Actor.h"
+#include "net/Controller.h"
+#include "os/linux/Startup.h"
+#include "shell/Game.h"
+#include "shell/MainLoop.h"
+#include "shell/SDLMain.h"
+#include "world/Helicopter.h"
+#include "world/Missile.h"
+#include "world/World.h"
+
+#include <SDL.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <poll.h>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+Game::Game* probed = nullptr;
+
+std::string narrow(const std::wstring& text)
+{
+    std::string out;
+    for (wchar_t c : text)
+        out += (c > 32 && c < 127) ? char(c) : '_';
+    return out;
+}
+
+struct Counters {
+    unsigned long passes = 0;
+    // Passes that ran a loading step of the current world.
+    unsigned loadPasses = 0;
+};
+
+void report(Game::Game& game, const Counters& counters)
+{
+    Game::World* world = game.GetWorld();
+    unsigned helicopters = 0, missiles = 0;
+    float height = 0;
+    bool own = false;
+    if (world) {
+        // A single-player world keeps its objects itself, a networked one
+        // in its controller.
+        std::vector<Net::Actor*> objects = world->GetActors();
+        if (const Net::Controller* controller = world->GetController())
+            for (const auto& entry : controller->Objects())
+                objects.push_back(entry.second);
+        for (Net::Actor* actor : objects) {
+            helicopters += dynamic_cast<Game::Helicopter*>(actor) != nullptr;
+            missiles += dynamic_cast<Game::Missile*>(actor) != nullptr;
+        }
+        if (Game::Helicopter* h = world->GetOwnHelicopter()) {
+            own = true;
+            height = h->GetState().matrix(3, 1);
+        }
+    }
+    Game::ErrorBox* box = game.GetErrorBox();
+    std::printf("state passes=%lu world=%d mode=%u loading=%d step=%s loadpasses=%u loadscreen=%d menu=%d "
+                "players=%zu helicopters=%u missiles=%u own=%d height=%.3f errorbox=%d title=%s\n",
+                counters.passes, world != nullptr, world ? world->GetMode() : 0u, world && world->IsLoading(),
+                world && world->IsLoading() ? world->GetCurrentStepId().c_str() : "-", counters.loadPasses,
+                game.GetLoadScreen() != nullptr, game.IsMenuOpen(), world ? world->GetPlayers().size() : 0,
+                helicopters, missiles, own, height, box->IsShown(), narrow(box->Title()).c_str());
+    std::fflush(stdout);
+}
+
+void answer(Game::Game& game, const Counters& counters, std::string& input)
+{
+    pollfd p{0, POLLIN, 0};
+    while (poll(&p, 1, 0) > 0 && (p.revents & POLLIN)) {
+        char buffer[256];
+        const ssize_t n = read(0, buffer, sizeof buffer);
+        if (n <= 0)
+            break;
+        input.append(buffer, std::size_t(n));
+    }
+    for (std::size_t end; (end = input.find('\n')) != std::string::npos;) {
+        const std::string line = input.substr(0, end);
+        input.erase(0, end + 1);
+        if (line == "state") {
+            report(game, counters);
+        } else if (line == "quit") {
+            SDL_Event quit{};
+            quit.type = SDL_QUIT;
+            SDL_PushEvent(&quit);
+        }
+    }
+}
+
+int probe(int, char**)
+{
+    Game::SetUpSDL();
+    try {
+        Game::RegisterWorldActorClasses();
+        probed = new Game::Game();
+        Game::MainLoop loop(*probed);
+        Counters counters;
+        std::string input;
+        for (bool quit = false; !quit;) {
+            Game::World* before = probed->GetWorld();
+            const bool wasLoading = before && before->IsLoading();
+            quit = loop.RunPass();
+            ++counters.passes;
+            Game::World* after = probed->GetWorld();
+            if (after && after != before)
+                counters.loadPasses = 1;
+            else if (after && wasLoading)
+                ++counters.loadPasses;
+            answer(*probed, counters, input);
+        }
+    } catch (const std::exception& e) {
+        std::printf("Vortelia terminated with an exception.\n%s\n", e.what());
+        std::fflush(stdout);
+        std::abort();
+    }
+    SDL_Quit();
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    return OS::RunGame(argc, argv, probe);
+}
