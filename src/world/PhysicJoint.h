@@ -17,8 +17,9 @@ class Joint {
 public:
     // Holds child against parent, or against the world when parent is null,
     // with at most dof rows a step. dof <= 0 throws std::invalid_argument
-    // "DOF has to be larger than zero"; so does a child or parent without a
-    // physics body (a client's objects have none).
+    // "DOF has to be larger than zero". A world without physics, or a child
+    // or parent without a physics body (a client's objects have none), is
+    // refused with std::invalid_argument too.
     Joint(Game::World* world, Body* parent, Body* child, int dof);
     // Destroys the layer's joint if it still exists.
     virtual ~Joint();

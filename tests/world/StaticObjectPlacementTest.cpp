@@ -82,6 +82,24 @@ INSTANTIATE_TEST_SUITE_P(Modes, StaticObjectsOnShippedMap,
                          ::testing::Values(Mode::SinglePlayer, Mode::Server, Mode::Client),
                          [](const ::testing::TestParamInfo<Mode>& info) { return std::string(name(info.param)); });
 
+TEST(StaticObjectPlacement, EveryShippedMapPlacesAllItsObjectsAndTrackWithCollision)
+{
+    for (const char* id : {"greenvale", "highlands"}) {
+        SCOPED_TRACE(id);
+        TestWorld w(Mode::Server, false);
+        OS::Path map((resources() + "/maps/" + id + "/data.xml").c_str());
+        XML::Document doc(map.CString());
+        XML::Element* positions = doc.root->Children(L"positions").Get(0);
+        const unsigned objects = positions->Children(L"pos").count();
+        const unsigned pieces = positions->Children(L"track").count();
+        Res::StaticObjectManager manager(w.get(), &map, doc.root);
+        EXPECT_GE(objects, 2u);
+        EXPECT_EQ(manager.GetObjects().size(), objects);
+        EXPECT_EQ(manager.GetPieces().size(), pieces);
+        EXPECT_EQ(w.bodies(), int(objects + pieces));
+    }
+}
+
 TEST(StaticObjectPlacement, TurnsAndMovesTheModel)
 {
     TestWorld w(Mode::SinglePlayer, false);
