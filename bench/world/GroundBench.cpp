@@ -14,6 +14,7 @@
 #include "gra/Renderer.h"
 #include "gra/Skybox.h"
 #include "os/Path.h"
+#include "support/GlCapture.h"
 #include "support/GlWindow.h"
 #include "support/TempDir.h"
 #include "world/Ground.h"
@@ -90,6 +91,13 @@ void BM_GroundFrame(benchmark::State& state)
     for (auto _ : state) {
         s.renderer->render();
         SDL_GL_SwapBuffers();
+    }
+    // With GROUND_BENCH_PICTURE set, one frame of each case is kept in
+    // gl-pictures beside the program, to look at.
+    if (std::getenv("GROUND_BENCH_PICTURE") != nullptr) {
+        s.renderer->render();
+        TestSupport::saveBackBuffer(std::string("ground-") + (above ? "above" : "start") + (culled ? "-culled" : "-full"),
+                                    640, 480);
     }
     const Game::Ground::FrameStatistics& f = s.ground->lastFrame();
     state.counters["triangles"] = double(2 * f.quads);

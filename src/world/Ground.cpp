@@ -90,26 +90,6 @@ void drawElements(unsigned buffer, unsigned count, unsigned lowest, unsigned hig
     }
 }
 
-void drawQuadArrays(unsigned quadCount, const std::vector<GroundGrid::Span>& chunks, const std::vector<char>* visible,
-                    std::vector<GroundGrid::Run>& runs, Ground::DrawCount& counted)
-{
-    if (quadCount == 0)
-        return;
-    if (visible == nullptr) {
-        glDrawArrays(GL_TRIANGLES, 0, GLsizei(GroundGrid::VerticesPerCell * quadCount));
-        ++counted.drawCalls;
-        counted.quads += quadCount;
-        return;
-    }
-    GroundGrid::CollectRuns(chunks, *visible, runs);
-    for (const GroundGrid::Run& run : runs) {
-        glDrawArrays(GL_TRIANGLES, GLint(GroundGrid::VerticesPerCell * run.first),
-                     GLsizei(GroundGrid::VerticesPerCell * run.count));
-        ++counted.drawCalls;
-        counted.quads += run.count;
-    }
-}
-
 } // namespace
 
 // ---- Layer -------------------------------------------------------------------
@@ -148,11 +128,11 @@ Ground::Layer& Ground::Layer::operator=(Layer&& other) noexcept
     indexCount = std::exchange(other.indexCount, 0u);
     lowestIndex = std::exchange(other.lowestIndex, 0u);
     highestIndex = std::exchange(other.highestIndex, 0u);
-    edgeVertexBuffer = std::exchange(other.edgeVertexBuffer, 0u);
+    edgeElementBuffer = std::exchange(other.edgeElementBuffer, 0u);
     edgeColourBuffer = std::exchange(other.edgeColourBuffer, 0u);
-    edgeTexCoordBuffer = std::exchange(other.edgeTexCoordBuffer, 0u);
-    edgeNormalBuffer = std::exchange(other.edgeNormalBuffer, 0u);
     edgeQuadCount = std::exchange(other.edgeQuadCount, 0u);
+    edgeLowestIndex = std::exchange(other.edgeLowestIndex, 0u);
+    edgeHighestIndex = std::exchange(other.edgeHighestIndex, 0u);
     elementChunks = std::move(other.elementChunks);
     edgeChunks = std::move(other.edgeChunks);
     return *this;
@@ -161,10 +141,8 @@ Ground::Layer& Ground::Layer::operator=(Layer&& other) noexcept
 void Ground::Layer::release()
 {
     deleteBuffer(elementBuffer);
-    deleteBuffer(edgeVertexBuffer);
+    deleteBuffer(edgeElementBuffer);
     deleteBuffer(edgeColourBuffer);
-    deleteBuffer(edgeTexCoordBuffer);
-    deleteBuffer(edgeNormalBuffer);
     indexCount = edgeQuadCount = 0;
 }
 
@@ -173,8 +151,18 @@ void Ground::Layer::loadVBOs(std::vector<Quad>& quads, unsigned cellsPerRow, uns
     release();
     makeElementVBOForTerrain(index, quads, cellsPerRow, rows, elementBuffer, indexCount, lowestIndex, highestIndex,
                              &elementChunks);
-    makeVBOForTerrain(index, EdgeQuads, quads, cellsPerRow, rows, edgeVertexBuffer, edgeNormalBuffer,
-                      edgeColourBuffer, edgeTexCoordBuffer, edgeQuadCount, &edgeChunks);
+    const GroundGrid::ChunkLayout layout(cellsPerRow, rows);
+    GroundGrid::ElementList edges = GroundGrid::BuildElementList(index, quads, layout, EdgeQuads);
+    edgeQuadCount = unsigned(edges.indexes.size() / GroundGrid::VerticesPerCell);
+    edgeLowestIndex = edges.lowest;
+    edgeHighestIndex = edges.highest;
+    upload(GL_ELEMENT_ARRAY_BUFFER_ARB, edgeElementBuffer, edges.indexes.size() * sizeof(std::uint32_t),
+           edges.indexes.data());
+    edgeChunks = std::move(edges.chunks);
+    if (edgeQuadCount > 0) {
+        const std::vector<std::uint8_t> colours = GroundGrid::EdgeColours(index, quads, layout);
+        upload(GL_ARRAY_BUFFER_ARB, edgeColourBuffer, colours.size(), colours.data());
+    }
 }
 
 void Ground::Layer::render()
@@ -205,17 +193,12 @@ void Ground::Layer::renderEdges(const std::vector<char>* visible, std::vector<Gr
 {
     if (edgeQuadCount == 0)
         return;
-    Gra::GLContext& gl = Gra::GL();
-    gl.BindBufferARB(GL_ARRAY_BUFFER_ARB, edgeVertexBuffer);
-    glVertexPointer(3, GL_FLOAT, 0, nullptr);
-    gl.BindBufferARB(GL_ARRAY_BUFFER_ARB, edgeNormalBuffer);
-    glNormalPointer(GL_FLOAT, 0, nullptr);
-    gl.BindBufferARB(GL_ARRAY_BUFFER_ARB, edgeTexCoordBuffer);
-    glTexCoordPointer(2, GL_FLOAT, 0, nullptr);
-    gl.BindBufferARB(GL_ARRAY_BUFFER_ARB, edgeColourBuffer);
-    glColorPointer(4, GL_FLOAT, 0, nullptr);
+    // The terrain's vertex, texture-coordinate and normal arrays stay bound.
+    Gra::GL().BindBufferARB(GL_ARRAY_BUFFER_ARB, edgeColourBuffer);
+    glColorPointer(4, GL_UNSIGNED_BYTE, 0, nullptr);
     glBindTexture(GL_TEXTURE_2D, texture);
-    drawQuadArrays(edgeQuadCount, edgeChunks, visible, scratch, counted);
+    drawElements(edgeElementBuffer, GroundGrid::VerticesPerCell * edgeQuadCount, edgeLowestIndex, edgeHighestIndex,
+                 edgeChunks, visible, scratch, counted);
 }
 
 void Ground::Layer::setEdgeState()
@@ -271,10 +254,10 @@ void Ground::FurLayer::render()
             gl.Uniform1fARB(ground->furHeightLocation, float(k) / 20.0f);
         Gra::BindVertexArrays(ground->vertexBuffer, ground->texCoordBuffer, ground->normalBuffer);
         layer.render();
-        gl.BindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, 0);
         glEnableClientState(GL_COLOR_ARRAY);
         layer.renderEdges();
         glDisableClientState(GL_COLOR_ARRAY);
+        gl.BindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, 0);
     }
     gl.BindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
     gl.ActiveTextureARB(GL_TEXTURE1_ARB);
@@ -556,7 +539,6 @@ void Ground::drawTile(const std::vector<char>* visible, DrawCount& counted)
                  runScratch, counted);
     for (Layer& layer : layers)
         layer.render(visible, runScratch, counted);
-    gl.BindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, 0);
 
     glEnable(GL_BLEND);
     glDisable(GL_ALPHA_TEST);
@@ -564,6 +546,7 @@ void Ground::drawTile(const std::vector<char>* visible, DrawCount& counted)
     for (Layer& layer : layers)
         layer.renderEdges(visible, runScratch, counted);
     glDisableClientState(GL_COLOR_ARRAY);
+    gl.BindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, 0);
     glEnable(GL_ALPHA_TEST);
     glDisable(GL_BLEND);
     gl.BindBufferARB(GL_ARRAY_BUFFER_ARB, 0);

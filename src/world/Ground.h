@@ -89,8 +89,10 @@ public:
         unsigned index = 0;
         unsigned texture = 0; // the renderer's, not owned
         unsigned elementBuffer = 0, indexCount = 0, lowestIndex = 0, highestIndex = 0;
-        unsigned edgeVertexBuffer = 0, edgeColourBuffer = 0, edgeTexCoordBuffer = 0, edgeNormalBuffer = 0,
-                 edgeQuadCount = 0;
+        // The blended edges: cells listed as in the element buffer, drawn
+        // over the terrain's vertex arrays with a colour per grid point.
+        unsigned edgeElementBuffer = 0, edgeColourBuffer = 0, edgeQuadCount = 0, edgeLowestIndex = 0,
+                 edgeHighestIndex = 0;
         bool fur = false;
         // Each chunk's piece of the element list and of the edge quads.
         std::vector<GroundGrid::Span> elementChunks, edgeChunks;
@@ -159,8 +161,9 @@ public:
     static void makeElementVBOForTerrain(unsigned layer, std::vector<Quad>& quads, unsigned cellsPerRow,
                                          unsigned rows, unsigned& buffer, unsigned& count, unsigned& lowest,
                                          unsigned& highest, std::vector<GroundGrid::Span>* chunks = nullptr);
-    // The quads a mode selects as static array buffers (colours only for
-    // EdgeQuads; otherwise colourBuffer is set to 0).
+    // The quads a mode selects as static array buffers of their own
+    // (colours only for EdgeQuads; otherwise colourBuffer is set to 0). The
+    // layers' edges no longer use this: they share the terrain's vertices.
     static void makeVBOForTerrain(unsigned layer, VBOMode mode, std::vector<Quad>& quads, unsigned cellsPerRow,
                                   unsigned rows, unsigned& vertexBuffer, unsigned& normalBuffer,
                                   unsigned& colourBuffer, unsigned& texCoordBuffer, unsigned& quadCount,

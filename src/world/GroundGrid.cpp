@@ -141,7 +141,7 @@ GroundGrid::ChunkLayout::ChunkLayout(unsigned cellsPerRow_, unsigned rows_, unsi
 }
 
 GroundGrid::ElementList GroundGrid::BuildElementList(unsigned layer, const std::vector<Quad>& quads,
-                                                     const ChunkLayout& layout)
+                                                     const ChunkLayout& layout, VBOMode mode)
 {
     ElementList list;
     const unsigned n = layout.cellsPerRow + 1;
@@ -150,7 +150,7 @@ GroundGrid::ElementList GroundGrid::BuildElementList(unsigned layer, const std::
         return list;
     std::size_t selected = 0;
     for (std::size_t q = 0; q < cells; ++q)
-        selected += Selects(FullQuads, layer, quads[q].layers);
+        selected += Selects(mode, layer, quads[q].layers);
     list.indexes.reserve(VerticesPerCell * selected);
     list.chunks.resize(layout.count());
     bool any = false;
@@ -159,7 +159,7 @@ GroundGrid::ElementList GroundGrid::BuildElementList(unsigned layer, const std::
         Span& span = list.chunks[c];
         span.first = unsigned(list.indexes.size());
         layout.forEachCell(c, [&](unsigned i, unsigned j) {
-            if (!Selects(FullQuads, layer, quads[std::size_t(i) * layout.cellsPerRow + j].layers))
+            if (!Selects(mode, layer, quads[std::size_t(i) * layout.cellsPerRow + j].layers))
                 return;
             const std::uint32_t a = i * n + j, b = a + 1, cc = (i + 1) * n + j + 1, d = (i + 1) * n + j;
             list.indexes.insert(list.indexes.end(), {a, b, d, b, cc, d});
@@ -179,6 +179,26 @@ GroundGrid::ElementList GroundGrid::BuildElementList(unsigned layer, const std::
     list.lowest = lowest;
     list.highest = highest;
     return list;
+}
+
+std::vector<std::uint8_t> GroundGrid::EdgeColours(unsigned layer, const std::vector<Quad>& quads,
+                                                 const ChunkLayout& layout)
+{
+    const std::size_t n = std::size_t(layout.cellsPerRow) + 1;
+    std::vector<std::uint8_t> colours(4 * n * (std::size_t(layout.rows) + 1), 255);
+    if (quads.size() < std::size_t(layout.cellsPerRow) * layout.rows)
+        return colours;
+    for (std::size_t k = 3; k < colours.size(); k += 4)
+        colours[k] = 0;
+    static const unsigned di[4] = {0, 0, 1, 1}, dj[4] = {0, 1, 0, 1};
+    for (unsigned i = 0; i < layout.rows; ++i)
+        for (unsigned j = 0; j < layout.cellsPerRow; ++j) {
+            const Quad& quad = quads[std::size_t(i) * layout.cellsPerRow + j];
+            for (int c = 0; c < 4; ++c)
+                if (quad.layers[c] == layer)
+                    colours[4 * ((i + di[c]) * n + j + dj[c]) + 3] = 255;
+        }
+    return colours;
 }
 
 GroundGrid::QuadList GroundGrid::BuildQuadList(unsigned layer, VBOMode mode, const std::vector<Quad>& quads,

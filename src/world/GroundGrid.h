@@ -112,7 +112,15 @@ struct GroundGrid {
         unsigned lowest = 0, highest = 0;
         std::vector<Span> chunks; // first and count in indexes
     };
-    static ElementList BuildElementList(unsigned layer, const std::vector<Quad>& quads, const ChunkLayout& layout);
+    // With mode EdgeQuads the same for the cells a layer blends over.
+    static ElementList BuildElementList(unsigned layer, const std::vector<Quad>& quads, const ChunkLayout& layout,
+                                        VBOMode mode = FullQuads);
+    // The blended edges' colour at every grid point, four bytes each:
+    // (255, 255, 255, 255) where the point carries the layer, else alpha 0.
+    // Edges are drawn over the terrain's own vertex arrays with this colour,
+    // so that the vertices they share are transformed once.
+    static std::vector<std::uint8_t> EdgeColours(unsigned layer, const std::vector<Quad>& quads,
+                                                 const ChunkLayout& layout);
 
     // The quads a mode selects, with their own corners, six vertices each
     // in the triangles of the element lists: position, normal, texture

@@ -19,6 +19,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -198,6 +199,27 @@ TEST_F(GroundPicture, RepeatedTilesRepeatUnmirroredAndLeaveTheCulledFaceAlone)
     GLint culled = 0;
     glGetIntegerv(GL_CULL_FACE_MODE, &culled);
     EXPECT_EQ(culled, GL_BACK);
+}
+
+TEST_F(GroundPicture, BadEyesAndDistancesDrawNoTileAndHugeDistancesStayBounded)
+{
+    std::unique_ptr<Game::Ground> ground = build(twoLayerMap("mirror"));
+    TestSupport::LookCamera camera(Math::Vector(0, 60, 0), Math::Vector(0, 0, 0), Math::Vector(1, 0, 0));
+    const float nan = std::nanf(""), inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        Math::Vector eye;
+        float distance;
+    } none[] = {{{nan, 60, 0}, 100}, {{0, 60, inf}, 100}, {{0, 60, 0}, nan}, {{0, 60, 0}, inf}, {{0, 60, 0}, -5}};
+    for (const Case& c : none) {
+        frame(*ground, camera, c.eye, c.distance);
+        EXPECT_EQ(ground->lastFrame().tiles, 0u);
+        EXPECT_EQ(ground->lastFrame().drawCalls, 0u);
+    }
+    // Tiles of 40 m seen to 100 km: the loop stops at its bound per axis.
+    ground->setCulling(false);
+    frame(*ground, camera, Math::Vector(0, 60, 0), 1e5f);
+    EXPECT_EQ(ground->lastFrame().tiles, unsigned(Game::GroundGrid::MaxTilesPerAxis * Game::GroundGrid::MaxTilesPerAxis));
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 
 // A bumpy map of 65 by 65 points, 8 m cells, with three layers by height.

@@ -169,6 +169,14 @@ TEST(GroundCells, ACellOnLayersZeroAndTwoIsOpaqueWithTheBaseAndBlendedOnceWithLa
     EXPECT_EQ(edge.texCoords, (std::vector<float>{0, 0, 0, 1, 1, 0, 0, 1, 1, 1, 1, 0}));
     EXPECT_EQ(edge.positions, (std::vector<float>{0, 0, 0, 0, 0, 1, 1, 0, 0, 0, 0, 1, 1, 0, 1, 1, 0, 0}));
     EXPECT_TRUE(GroundGrid::BuildQuadList(2, GroundGrid::FullQuads, quads, layout).colours.empty());
+
+    // As drawn: the same cell in layer 2's edge list over the shared grid,
+    // opaque white only at the grid points that carry layer 2.
+    EXPECT_EQ(GroundGrid::BuildElementList(2, quads, layout, GroundGrid::EdgeQuads).indexes,
+              (std::vector<std::uint32_t>{0, 1, 2, 1, 3, 2}));
+    EXPECT_TRUE(GroundGrid::BuildElementList(1, quads, layout, GroundGrid::EdgeQuads).indexes.empty());
+    EXPECT_EQ(GroundGrid::EdgeColours(2, quads, layout),
+              (std::vector<std::uint8_t>{255, 255, 255, 0, 255, 255, 255, 0, 255, 255, 255, 255, 255, 255, 255, 255}));
 }
 
 TEST(GroundCells, EveryCellIsListedOnceUnderItsLowestCornerLayer)
