@@ -99,3 +99,31 @@ function(vortelia_compile_model target input output)
         add_dependencies(resources ${target})
     endif()
 endfunction()
+
+# vortelia_fuzz(<name> SOURCES <files>... LIBS <targets>... SEEDS <lines>...)
+# A fuzz target fuzz_<name>: its sources define LLVMFuzzerTestOneInput
+# (tests/fuzz/FuzzTarget.h), which hands one input of untrusted bytes to the
+# code under test. SEEDS are the lines of its seed spec (see
+# tests/fuzz/FuzzSeeds.h), written to <build>/fuzz/<name>.seeds. In the clang
+# fuzz build (VORTELIA_FUZZ, run by scripts/fuzz) the target links
+# libFuzzer. In the GCC builds it links a replay main instead, and the test
+# fuzz.<name>.Seeds runs every seed through it once: the target keeps
+# compiling against the code it drives and the seeds keep loading soundly.
+function(vortelia_fuzz name)
+    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;SEEDS" ${ARGN})
+    add_executable(fuzz_${name} ${ARG_SOURCES})
+    target_link_libraries(fuzz_${name} PRIVATE ${ARG_LIBS} vt_fuzzseeds)
+    # Seeds come from the built content too.
+    add_dependencies(fuzz_${name} resources)
+    set(spec ${CMAKE_BINARY_DIR}/fuzz/${name}.seeds)
+    list(JOIN ARG_SEEDS "\n" lines)
+    file(WRITE ${spec} "${lines}\n")
+    if(VORTELIA_FUZZ)
+        target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
+    else()
+        target_sources(fuzz_${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/fuzz/FuzzReplay.cpp)
+        add_test(NAME fuzz.${name}.Seeds COMMAND fuzz_${name} ${spec})
+        set_tests_properties(fuzz.${name}.Seeds PROPERTIES ENVIRONMENT
+            "XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/test-config/fuzz_${name};VORTELIA_RESOURCES=${VORTELIA_RESOURCES_DIR};VORTELIA_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data")
+    endif()
+endfunction()
