@@ -403,6 +403,16 @@ bool World::HandleFunctionCall(unsigned function, Net::ReadDataStream& stream, u
         if (fromServer)
             ClientDisconnecting(stream, from);
         return true;
+    case FunctionPlayerLeft:
+        // A departed player leaves the table, so that it stays as long as
+        // the players actually there.
+        if (fromServer) {
+            unsigned number;
+            stream.ReadVarint(number);
+            if (number != owner)
+                players.erase(number);
+        }
+        return false;
     case FunctionCreateActor:
         if (fromServer)
             CreateActor(stream, from);

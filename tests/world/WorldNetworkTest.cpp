@@ -445,9 +445,20 @@ TEST(WorldHostilePeer, ClientTakesFromItsServerOnlyWhatMakesSense)
              c.send({{1, u32(2)}});
              EXPECT_EQ(c.world->GetOwnPlayerNumber(), 2u);
          }},
+        {"a departed player leaves the table, the own number never",
+         [](ClientHarness& c) {
+             c.send({{1, u32(2)}, {3, u32(0)}, {3, u32(5)}});
+             ASSERT_EQ(c.world->GetPlayers().size(), 3u);
+             Bytes five = payload([](Net::WriteDataStream& w) { w.WriteVarint(5); });
+             Bytes two = payload([](Net::WriteDataStream& w) { w.WriteVarint(2); });
+             c.send({{6, five}, {6, two}});
+             EXPECT_EQ(c.world->GetPlayers().count(5), 0u);
+             EXPECT_EQ(c.world->GetPlayers().count(2), 1u);
+             EXPECT_EQ(c.world->GetPlayers().count(0), 1u);
+         }},
         {"functions bound to nothing are skipped",
          [](ClientHarness& c) {
-             c.send({{2, {}}, {4, {5}}, {6, {3}}, {10, {}}, {~0u, {1}}, {1, u32(2)}});
+             c.send({{2, {}}, {4, {5}}, {10, {}}, {~0u, {1}}, {1, u32(2)}});
              EXPECT_EQ(c.world->GetOwnPlayerNumber(), 2u);
          }},
         {"the helicopter of the own number becomes the own one",
