@@ -58,6 +58,12 @@ GameRun::GameRun(XServer& display, const Options& options) : x(display), name(op
         environment["VORTELIA_RESOURCES"] = options.resources;
     // The game's own language, whatever the machine's.
     environment["LANGUAGE"] = "en";
+#ifdef VORTELIA_E2E_PRELOAD
+    environment["LD_PRELOAD"] = VORTELIA_E2E_PRELOAD;
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    environment["ASAN_OPTIONS"] = std::string(asan ? asan : "") + (asan && *asan ? ":" : "") +
+                                  "verify_asan_link_order=0";
+#endif
     Process::Options processOptions;
     processOptions.environment = environment;
     processOptions.outputFile = outputFile;
