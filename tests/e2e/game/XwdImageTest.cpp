@@ -93,6 +93,21 @@ TEST(XwdImage, RowPaddingIsSkipped)
     expectFourPixels(E2E::XwdImage::Decode(xwd(h, p)));
 }
 
+TEST(XwdImage, ReadsPackedThreeBytePixelsInPaddedRows)
+{
+    Header h;
+    h.bitsPerPixel = 24;
+    h.bytesPerLine = 8; // six bytes of pixels and two of padding
+    std::string p;
+    for (std::uint32_t v : {0xff0000u, 0x00ff00u, 0x0000ffu, 0xffffffu}) {
+        for (int i = 0; i < 3; ++i)
+            p += char((v >> (8 * i)) & 0xff);
+        if (p.size() % 8 == 6)
+            p += std::string(2, '\x7f');
+    }
+    expectFourPixels(E2E::XwdImage::Decode(xwd(h, p)));
+}
+
 TEST(XwdImage, MasksOfFewerBitsScaleToFullChannels)
 {
     Header h;
@@ -123,6 +138,10 @@ TEST(XwdImage, RefusesWhatItCannotRead)
     h = Header();
     h.format = 1;
     cases.push_back({"not a ZPixmap", h, pixels});
+    h = Header();
+    h.bitsPerPixel = 24;
+    h.bytesPerLine = 5;
+    cases.push_back({"rows shorter than packed pixels", h, pixels});
     h = Header();
     h.bitsPerPixel = 8;
     cases.push_back({"palette pixels", h, pixels});

@@ -86,11 +86,9 @@ XwdImage XwdImage::Decode(const std::string& bytes)
         fail(std::to_string(f[BitsPerPixel]) + " bits per pixel");
     if (f[PixmapWidth] == 0 || f[PixmapHeight] == 0 || f[PixmapWidth] > MaxSide || f[PixmapHeight] > MaxSide)
         fail("size " + std::to_string(f[PixmapWidth]) + " by " + std::to_string(f[PixmapHeight]));
-    // xwd reports depth-24 screens as 24 bits per pixel while it stores
-    // each pixel in 32 bits; the row length tells which.
-    std::uint64_t bytesPerPixel = f[BitsPerPixel] / 8;
-    if (bytesPerPixel == 3 && std::uint64_t(f[BytesPerLine]) >= 4ull * f[PixmapWidth])
-        bytesPerPixel = 4;
+    // Xvfb's depth-24 screens pack pixels in three bytes, in rows padded
+    // to the length the header gives.
+    const std::uint64_t bytesPerPixel = f[BitsPerPixel] / 8;
     if (std::uint64_t(f[BytesPerLine]) < bytesPerPixel * f[PixmapWidth])
         fail("rows shorter than their pixels");
     if (f[HeaderSize] < FieldCount * 4)

@@ -5,6 +5,8 @@
 // posts a quit event, as closing the window does.
 #include "gra/LoadScreen.h"
 #include "menu/ErrorBox.h"
+#include "menu/MainMenu.h"
+#include "menu/StartScreen.h"
 #include "net/Actor.h"
 #include "net/Controller.h"
 #include "os/linux/Startup.h"
@@ -37,6 +39,14 @@ std::string narrow(const std::wstring& text)
     return out;
 }
 
+std::string pageName(const Game::Menu& menu)
+{
+    for (const auto& entry : menu.pages)
+        if (entry.second == menu.current())
+            return entry.first;
+    return "-";
+}
+
 struct Counters {
     unsigned long passes = 0;
     // Passes that ran a loading step of the current world.
@@ -66,9 +76,11 @@ void report(Game::Game& game, const Counters& counters)
         }
     }
     Game::ErrorBox* box = game.GetErrorBox();
-    std::printf("state passes=%lu world=%d mode=%u loading=%d step=%s loadpasses=%u loadscreen=%d menu=%d "
+    Game::StartScreen* start = game.GetStartScreen();
+    Game::MainMenu* menu = game.GetMainMenu();
+    std::printf("state startscreen=%d startpage=%s menupage=%s passes=%lu world=%d mode=%u loading=%d step=%s loadpasses=%u loadscreen=%d menu=%d "
                 "players=%zu helicopters=%u missiles=%u own=%d height=%.3f errorbox=%d title=%s\n",
-                counters.passes, world != nullptr, world ? world->GetMode() : 0u, world && world->IsLoading(),
+                start->IsShown(), pageName(*start).c_str(), pageName(*menu).c_str(), counters.passes, world != nullptr, world ? world->GetMode() : 0u, world && world->IsLoading(),
                 world && world->IsLoading() ? world->GetCurrentStepId().c_str() : "-", counters.loadPasses,
                 game.GetLoadScreen() != nullptr, game.IsMenuOpen(), world ? world->GetPlayers().size() : 0,
                 helicopters, missiles, own, height, box->IsShown(), narrow(box->Title()).c_str());
