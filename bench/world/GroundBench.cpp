@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include <GL/glu.h>
 #include <SDL.h>
 
 #include "gra/Effect.h"
@@ -81,6 +82,17 @@ void BM_GroundFrame(benchmark::State& state)
 {
     Scene& s = scene();
     const bool above = state.range(0) != 0, culled = state.range(1) != 0;
+    // For comparison only: a far plane at the fog's end instead of the
+    // renderer's (square root of 3 times further), which changes the picture
+    // (sky shows where fully fogged terrain was) and so is not what the game
+    // draws.
+    const bool farAtFogEnd = state.range(2) != 0;
+    if (farAtFogEnd) {
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        gluPerspective(60.0, 640.0 / 480.0, 1.0, s.renderer->fogEnd);
+        glMatrixMode(GL_MODELVIEW);
+    }
     const float lift = above ? 300.0f : 0.0f;
     // Looking ahead and a little down; from above, the same heading pitched
     // down about 22 degrees.
@@ -96,7 +108,8 @@ void BM_GroundFrame(benchmark::State& state)
     // gl-pictures beside the program, to look at.
     if (std::getenv("GROUND_BENCH_PICTURE") != nullptr) {
         s.renderer->render();
-        TestSupport::saveBackBuffer(std::string("ground-") + (above ? "above" : "start") + (culled ? "-culled" : "-full"),
+        TestSupport::saveBackBuffer(std::string("ground-") + (above ? "above" : "start") + (culled ? "-culled" : "-full") +
+                                        (farAtFogEnd ? "-near-far-plane" : ""),
                                     640, 480);
     }
     const Game::Ground::FrameStatistics& f = s.ground->lastFrame();
@@ -106,13 +119,17 @@ void BM_GroundFrame(benchmark::State& state)
     state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
     s.renderer->setCamera(nullptr);
     s.ground->setCulling(true);
+    if (farAtFogEnd)
+        s.renderer->SetFogAttributes(s.renderer->fogStart, s.renderer->fogEnd, s.renderer->fogColor);
 }
 BENCHMARK(BM_GroundFrame)
-    ->ArgNames({"above", "culled"})
-    ->Args({0, 0})
-    ->Args({0, 1})
-    ->Args({1, 0})
-    ->Args({1, 1})
+    ->ArgNames({"above", "culled", "farAtFogEnd"})
+    ->Args({0, 0, 0})
+    ->Args({0, 1, 0})
+    ->Args({1, 0, 0})
+    ->Args({1, 1, 0})
+    ->Args({0, 1, 1})
+    ->Args({1, 1, 1})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

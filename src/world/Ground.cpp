@@ -294,6 +294,7 @@ Ground::Ground(World* world_, OS::Path* mapFile, XML::Element* landscape) : worl
     const Math::Vector scale = readVector(landscape, L"scale", 1);
     const Math::Vector origin = readVector(landscape, L"origin", 0);
     GroundGrid::CheckScaleAndOrigin(scale, origin);
+    GroundGrid::CheckExtent(heightMap.width, scale, origin);
 
     std::unique_ptr<OS::Path> basePath = fileOf(mapFile, landscape, L"texture", L"src");
     texture = renderer->GetTexture(basePath.get())->name;

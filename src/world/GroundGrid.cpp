@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
 
 namespace Game {
@@ -100,6 +101,17 @@ void GroundGrid::CheckScaleAndOrigin(const Math::Vector& scale, const Math::Vect
         throw VT_ERROR("Landscape scale y has to be finite");
     if (!finite(origin))
         throw VT_ERROR("Landscape origin has to be finite");
+}
+
+void GroundGrid::CheckExtent(unsigned side, const Math::Vector& scale, const Math::Vector& origin)
+{
+    const double extent = side > 0 ? double(side - 1) : 0.0;
+    const double x = std::fabs(extent * scale.x) * (1 + std::fabs(double(origin.x)));
+    const double z = std::fabs(extent * scale.z) * (1 + std::fabs(double(origin.z)));
+    const double y = std::fabs(double(scale.y)) * (1 + std::fabs(double(origin.y)));
+    const double limit = std::numeric_limits<float>::max();
+    if (!(x < limit && y < limit && z < limit))
+        throw VT_ERROR("Landscape scale and origin place the terrain beyond the float range");
 }
 
 float GroundGrid::Height(unsigned char red, float scaleY, float offsetY)

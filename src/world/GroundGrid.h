@@ -64,6 +64,10 @@ struct GroundGrid {
     // the heights meaningless).
     static void CheckScaleAndOrigin(const Math::Vector& scale, const Math::Vector& origin);
 
+    // Throws Error when a grid of this side, scale and origin would place a
+    // point beyond the range of a float (finite numbers that overflow).
+    static void CheckExtent(unsigned side, const Math::Vector& scale, const Math::Vector& origin);
+
     // The height of a red value: red * scaleY / 255 + offsetY.
     static float Height(unsigned char red, float scaleY, float offsetY);
 

@@ -352,6 +352,31 @@ TEST(GroundShape, ScalesThatMakeTilesEndlessAreRefused)
     }
 }
 
+TEST(GroundShape, FiniteScalesThatOverflowTheGridAreRefused)
+{
+    const std::string message = "Landscape scale and origin place the terrain beyond the float range";
+    struct Case {
+        unsigned side;
+        Math::Vector scale, origin;
+        bool refused;
+    } cases[] = {
+        {257, {8, 255, 8}, {0.5f, 0, 0.5f}, false},
+        {1025, {1e36f, 1, 1}, {0, 0, 0}, true},
+        {3, {1, 1, 3e38f}, {0, 0, 0}, true},
+        {3, {1, 3e38f, 1}, {0, 2, 0}, true},
+        {3, {1, 1, 1}, {3e38f, 0, 0}, true},
+        {2, {1e30f, 1e30f, 1e30f}, {0, 0, 0}, false},
+    };
+    for (const Case& c : cases) {
+        const std::string text =
+            TestSupport::errorTextOf([&] { GroundGrid::CheckExtent(c.side, c.scale, c.origin); });
+        if (c.refused)
+            EXPECT_TRUE(TestSupport::errorTextIs(text, "src/world/GroundGrid.cpp", {}, message)) << c.side;
+        else
+            EXPECT_EQ(text, "<no exception>") << c.side;
+    }
+}
+
 // A perspective of 90 degrees, aspect 1, near 1 and far 100, looking down -z.
 void perspective(float m[16])
 {
