@@ -514,9 +514,12 @@ void Ground::loadGraphics()
     tileBox = GroundGrid::Union(chunkBoxes);
     visibleScratch.assign(chunkLayout.count(), 0);
 
-    upload(GL_ARRAY_BUFFER_ARB, normalBuffer, info.normals.size() * sizeof(float), info.normals.data());
-    upload(GL_ARRAY_BUFFER_ARB, vertexBuffer, info.positions.size() * sizeof(float), info.positions.data());
-    upload(GL_ARRAY_BUFFER_ARB, texCoordBuffer, info.texCoords.size() * sizeof(float), info.texCoords.data());
+    const std::vector<float> normals = GroundGrid::ChunkedVertices(info.normals, 3, chunkLayout);
+    const std::vector<float> positions = GroundGrid::ChunkedVertices(info.positions, 3, chunkLayout);
+    const std::vector<float> texCoords = GroundGrid::ChunkedVertices(info.texCoords, 2, chunkLayout);
+    upload(GL_ARRAY_BUFFER_ARB, normalBuffer, normals.size() * sizeof(float), normals.data());
+    upload(GL_ARRAY_BUFFER_ARB, vertexBuffer, positions.size() * sizeof(float), positions.data());
+    upload(GL_ARRAY_BUFFER_ARB, texCoordBuffer, texCoords.size() * sizeof(float), texCoords.data());
 
     std::vector<float>().swap(info.positions);
     std::vector<float>().swap(info.normals);

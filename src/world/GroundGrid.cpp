@@ -150,13 +150,29 @@ GroundGrid::ChunkLayout::ChunkLayout(unsigned cellsPerRow_, unsigned rows_, unsi
     : cellsPerRow(cellsPerRow_), rows(rows_), chunkCells(std::max(1u, chunkCells_)),
       chunkColumns((cellsPerRow_ + chunkCells - 1) / chunkCells), chunkRows((rows_ + chunkCells - 1) / chunkCells)
 {
+    vertexBase.resize(std::size_t(count()) + 1, 0);
+    for (unsigned c = 0; c < count(); ++c)
+        vertexBase[c + 1] = vertexBase[c] + (rowsOf(c) + 1) * (columnsOf(c) + 1);
+}
+
+std::vector<float> GroundGrid::ChunkedVertices(const std::vector<float>& grid, unsigned components,
+                                               const ChunkLayout& layout)
+{
+    std::vector<float> out(std::size_t(layout.vertexCount()) * components);
+    const std::size_t n = std::size_t(layout.cellsPerRow) + 1;
+    if (grid.size() < n * (std::size_t(layout.rows) + 1) * components)
+        return out;
+    for (unsigned c = 0; c < layout.count(); ++c)
+        layout.forEachPoint(c, [&](unsigned i, unsigned j, unsigned k) {
+            std::copy_n(&grid[(i * n + j) * components], components, &out[std::size_t(k) * components]);
+        });
+    return out;
 }
 
 GroundGrid::ElementList GroundGrid::BuildElementList(unsigned layer, const std::vector<Quad>& quads,
                                                      const ChunkLayout& layout, VBOMode mode)
 {
     ElementList list;
-    const unsigned n = layout.cellsPerRow + 1;
     const std::size_t cells = std::size_t(layout.cellsPerRow) * layout.rows;
     if (quads.size() < cells)
         return list;
@@ -173,7 +189,8 @@ GroundGrid::ElementList GroundGrid::BuildElementList(unsigned layer, const std::
         layout.forEachCell(c, [&](unsigned i, unsigned j) {
             if (!Selects(mode, layer, quads[std::size_t(i) * layout.cellsPerRow + j].layers))
                 return;
-            const std::uint32_t a = i * n + j, b = a + 1, cc = (i + 1) * n + j + 1, d = (i + 1) * n + j;
+            const std::uint32_t a = layout.vertex(c, i, j), b = a + 1, cc = layout.vertex(c, i + 1, j + 1),
+                                d = cc - 1;
             list.indexes.insert(list.indexes.end(), {a, b, d, b, cc, d});
             // a is the cell's smallest index and cc its largest.
             if (span.count == 0)
@@ -196,20 +213,16 @@ GroundGrid::ElementList GroundGrid::BuildElementList(unsigned layer, const std::
 std::vector<std::uint8_t> GroundGrid::EdgeColours(unsigned layer, const std::vector<Quad>& quads,
                                                  const ChunkLayout& layout)
 {
-    const std::size_t n = std::size_t(layout.cellsPerRow) + 1;
-    std::vector<std::uint8_t> colours(4 * n * (std::size_t(layout.rows) + 1), 255);
-    if (quads.size() < std::size_t(layout.cellsPerRow) * layout.rows)
-        return colours;
-    for (std::size_t k = 3; k < colours.size(); k += 4)
-        colours[k] = 0;
-    static const unsigned di[4] = {0, 0, 1, 1}, dj[4] = {0, 1, 0, 1};
-    for (unsigned i = 0; i < layout.rows; ++i)
-        for (unsigned j = 0; j < layout.cellsPerRow; ++j) {
-            const Quad& quad = quads[std::size_t(i) * layout.cellsPerRow + j];
-            for (int c = 0; c < 4; ++c)
-                if (quad.layers[c] == layer)
-                    colours[4 * ((i + di[c]) * n + j + dj[c]) + 3] = 255;
-        }
+    std::vector<std::uint8_t> colours(4 * std::size_t(layout.vertexCount()), 255);
+    const bool complete = quads.size() >= std::size_t(layout.cellsPerRow) * layout.rows;
+    for (unsigned c = 0; c < layout.count(); ++c)
+        layout.forEachPoint(c, [&](unsigned i, unsigned j, unsigned k) {
+            // The point's layer, from a cell that has it as a corner.
+            const unsigned ci = std::min(i, layout.rows - 1), cj = std::min(j, layout.cellsPerRow - 1);
+            const unsigned corner = 2 * (i - ci) + (j - cj);
+            const bool on = complete && quads[std::size_t(ci) * layout.cellsPerRow + cj].layers[corner] == layer;
+            colours[4 * std::size_t(k) + 3] = on ? 255 : 0;
+        });
     return colours;
 }
 

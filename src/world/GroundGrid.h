@@ -6,6 +6,7 @@
 
 #include "core/Math.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -82,23 +83,56 @@ struct GroundGrid {
 
     // The cells are laid out chunk by chunk (chunks row by row, the cells of
     // a chunk row by row), so that each chunk's part of every list is one
-    // contiguous piece of its buffer.
+    // contiguous piece of its buffer. The GL vertex arrays are laid out the
+    // same way: each chunk holds its own grid points (its border points
+    // repeated in its neighbours), row by row. A chunk's draws then touch
+    // one small, dense range of vertices, and vertices a few rows apart
+    // never share a slot of a driver's vertex cache keyed by index modulo a
+    // power of two, as a row length of 2^k + 1 points would make them do.
     struct ChunkLayout {
         ChunkLayout(unsigned cellsPerRow, unsigned rows, unsigned chunkCells = ChunkCells);
         unsigned cellsPerRow, rows, chunkCells, chunkColumns, chunkRows;
         unsigned count() const { return chunkColumns * chunkRows; }
+        // First cell row and column of chunk c and its cells along each.
+        unsigned firstRow(unsigned c) const { return (c / chunkColumns) * chunkCells; }
+        unsigned firstColumn(unsigned c) const { return (c % chunkColumns) * chunkCells; }
+        unsigned rowsOf(unsigned c) const { return std::min(chunkCells, rows - firstRow(c)); }
+        unsigned columnsOf(unsigned c) const { return std::min(chunkCells, cellsPerRow - firstColumn(c)); }
+        // The GL vertex of grid point (i, j), which must lie in chunk c.
+        unsigned vertex(unsigned c, unsigned i, unsigned j) const
+        {
+            return vertexBase[c] + (i - firstRow(c)) * (columnsOf(c) + 1) + (j - firstColumn(c));
+        }
+        // All GL vertices.
+        unsigned vertexCount() const { return vertexBase.empty() ? 0 : vertexBase.back(); }
         // Calls f(cell row, cell column) for every cell of chunk c.
         template <class F>
         void forEachCell(unsigned c, F&& f) const
         {
-            const unsigned i0 = (c / chunkColumns) * chunkCells, j0 = (c % chunkColumns) * chunkCells;
-            const unsigned i1 = i0 + chunkCells < rows ? i0 + chunkCells : rows;
-            const unsigned j1 = j0 + chunkCells < cellsPerRow ? j0 + chunkCells : cellsPerRow;
+            const unsigned i0 = firstRow(c), j0 = firstColumn(c), i1 = i0 + rowsOf(c), j1 = j0 + columnsOf(c);
             for (unsigned i = i0; i < i1; ++i)
                 for (unsigned j = j0; j < j1; ++j)
                     f(i, j);
         }
+        // Calls f(grid row, grid column, GL vertex) for every point of chunk c.
+        template <class F>
+        void forEachPoint(unsigned c, F&& f) const
+        {
+            const unsigned i0 = firstRow(c), j0 = firstColumn(c), i1 = i0 + rowsOf(c), j1 = j0 + columnsOf(c);
+            unsigned k = vertexBase[c];
+            for (unsigned i = i0; i <= i1; ++i)
+                for (unsigned j = j0; j <= j1; ++j)
+                    f(i, j, k++);
+        }
+
+    private:
+        std::vector<unsigned> vertexBase; // count() + 1 entries
     };
+
+    // The GL vertex array of a grid array (components floats per point,
+    // row by row, cellsPerRow + 1 points a row), chunk by chunk.
+    static std::vector<float> ChunkedVertices(const std::vector<float>& grid, unsigned components,
+                                              const ChunkLayout& layout);
 
     // A chunk's piece of a list: its first entry, how many, and the lowest
     // and highest vertex index it holds (0 and 0 when empty).
@@ -119,7 +153,7 @@ struct GroundGrid {
     // With mode EdgeQuads the same for the cells a layer blends over.
     static ElementList BuildElementList(unsigned layer, const std::vector<Quad>& quads, const ChunkLayout& layout,
                                         VBOMode mode = FullQuads);
-    // The blended edges' colour at every grid point, four bytes each:
+    // The blended edges' colour at every GL vertex, four bytes each:
     // (255, 255, 255, 255) where the point carries the layer, else alpha 0.
     // Edges are drawn over the terrain's own vertex arrays with this colour,
     // so that the vertices they share are transformed once.

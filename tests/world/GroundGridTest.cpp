@@ -12,6 +12,7 @@
 #include <cmath>
 #include <limits>
 #include <set>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -179,17 +180,38 @@ TEST(GroundCells, ACellOnLayersZeroAndTwoIsOpaqueWithTheBaseAndBlendedOnceWithLa
               (std::vector<std::uint8_t>{255, 255, 255, 0, 255, 255, 255, 0, 255, 255, 255, 255, 255, 255, 255, 255}));
 }
 
+// The grid point (i, j) of every GL vertex of the layout, read back through
+// the chunked copy of a grid whose points hold their own row and column.
+std::vector<std::pair<unsigned, unsigned>> pointsOfVertices(const GroundGrid::ChunkLayout& layout)
+{
+    std::vector<float> grid;
+    for (unsigned i = 0; i <= layout.rows; ++i)
+        for (unsigned j = 0; j <= layout.cellsPerRow; ++j)
+            grid.insert(grid.end(), {float(i), 0, float(j)});
+    const std::vector<float> chunked = GroundGrid::ChunkedVertices(grid, 3, layout);
+    std::vector<std::pair<unsigned, unsigned>> points;
+    for (std::size_t k = 0; k < chunked.size(); k += 3)
+        points.emplace_back(unsigned(chunked[k]), unsigned(chunked[k + 2]));
+    return points;
+}
+
 TEST(GroundCells, EveryCellIsListedOnceUnderItsLowestCornerLayer)
 {
     const unsigned side = 37; // not a multiple of the chunk size
     const std::vector<Quad> quads =
         cells(side, side, [](unsigned q) { return std::vector<unsigned>{q % 3, (q / 3) % 3, 2, q % 2}; });
     const GroundGrid::ChunkLayout layout(side, side);
+    const auto points = pointsOfVertices(layout);
     std::multiset<unsigned> seen;
     for (unsigned layer = 0; layer < 3; ++layer) {
         const GroundGrid::ElementList list = GroundGrid::BuildElementList(layer, quads, layout);
         for (std::size_t k = 0; k < list.indexes.size(); k += GroundGrid::VerticesPerCell) {
-            const unsigned i = list.indexes[k] / (side + 1), j = list.indexes[k] % (side + 1);
+            const unsigned i = points.at(list.indexes[k]).first, j = points.at(list.indexes[k]).second;
+            // Both triangles of the cell, on the diagonal (i, j+1) to (i+1, j).
+            const std::pair<unsigned, unsigned> corners[6] = {{i, j},     {i, j + 1},     {i + 1, j},
+                                                              {i, j + 1}, {i + 1, j + 1}, {i + 1, j}};
+            for (int v = 0; v < 6; ++v)
+                EXPECT_EQ(points.at(list.indexes[k + v]), corners[v]) << "cell " << i << " " << j << " corner " << v;
             const Quad& q = quads[i * side + j];
             EXPECT_EQ(std::min({q.layers[0], q.layers[1], q.layers[2], q.layers[3]}), layer);
             seen.insert(i * side + j);
@@ -208,6 +230,9 @@ TEST(GroundCells, EachChunkOwnsOneContiguousPieceOfEveryList)
     });
     const GroundGrid::ChunkLayout layout(side, side, chunk);
     ASSERT_EQ(layout.count(), 9u);
+    // Each chunk repeats its border points: (17 or 9) squared points each.
+    EXPECT_EQ(layout.vertexCount(), (17u + 17u + 9u) * (17u + 17u + 9u));
+    const auto points = pointsOfVertices(layout);
     for (unsigned layer = 0; layer < 3; ++layer) {
         const GroundGrid::ElementList list = GroundGrid::BuildElementList(layer, quads, layout);
         ASSERT_EQ(list.chunks.size(), layout.count());
@@ -221,11 +246,9 @@ TEST(GroundCells, EachChunkOwnsOneContiguousPieceOfEveryList)
                 const unsigned v = list.indexes[k];
                 EXPECT_GE(v, s.lowest);
                 EXPECT_LE(v, s.highest);
-                if (k % GroundGrid::VerticesPerCell == 0) {
-                    const unsigned i = v / (side + 1), j = v % (side + 1);
-                    EXPECT_EQ(i / chunk, ci);
-                    EXPECT_EQ(j / chunk, cj);
-                }
+                const unsigned i = points.at(v).first, j = points.at(v).second;
+                EXPECT_TRUE(i >= ci * chunk && i <= (ci + 1) * chunk) << "chunk " << c << " point " << i;
+                EXPECT_TRUE(j >= cj * chunk && j <= (cj + 1) * chunk) << "chunk " << c << " point " << j;
             }
         }
         EXPECT_EQ(next, list.indexes.size());
