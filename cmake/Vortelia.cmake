@@ -37,10 +37,15 @@ function(vortelia_test name)
         "VORTELIA_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data"
         ${ARG_ENV})
     list(JOIN environment "\\\\\\\\\\\\\\;" environment)
+    set(locks)
+    if(ARG_LOCKS)
+        list(JOIN ARG_LOCKS "\\\\\\\\\\\\\\;" locks)
+        set(locks RESOURCE_LOCK "${locks}")
+    endif()
     gtest_discover_tests(test_${name}
         DISCOVERY_MODE PRE_TEST
         DISCOVERY_TIMEOUT 60
-        PROPERTIES ENVIRONMENT "${environment}"
+        PROPERTIES ENVIRONMENT "${environment}" ${locks}
         TEST_PREFIX "${name}.")
 endfunction()
 
