@@ -112,7 +112,11 @@ std::optional<State> GameRun::WaitFor(const std::function<bool(const State&)>& t
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     } while (std::chrono::steady_clock::now() < end);
-    ADD_FAILURE() << name << ": state not reached in time" << (last ? "" : " (no answer)");
+    std::string seen;
+    if (last)
+        for (const auto& [key, value] : *last)
+            seen += " " + key + "=" + value;
+    ADD_FAILURE() << name << ": state not reached in time; last seen:" << (last ? seen : " no answer");
     return std::nullopt;
 }
 

@@ -1,0 +1,216 @@
+// Games over the network between two processes on this machine, each on an
+// X server and with a config directory of its own: hosting and joining over
+// 127.0.0.1, a client without the server's map, a client whose server dies,
+// and a server whose port is taken.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+#include <thread>
+
+#include "harness/GameRun.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using E2E::Number;
+using E2E::State;
+
+bool showsStartScreen(const E2E::XwdImage& picture)
+{
+    return E2E::SelectionPixels(picture) > 40 && picture.CoarseColours(0, 0, picture.width(), picture.height()) > 30;
+}
+
+bool playing(const State& s)
+{
+    return s.at("world") == "1" && s.at("loading") == "0" && s.at("loadscreen") == "0";
+}
+
+// A probe run on an X server of its own, waiting at its start screen.
+struct Player {
+    explicit Player(const std::string& name, const std::string& resources = "")
+        : display(), game(display, {true, "", resources, name})
+    {
+        game.WaitForPicture("start-screen", showsStartScreen, 60s);
+        game.WaitFor([](const State& s) { return s.at("startpage") == "start"; }, 20s);
+    }
+    E2E::XServer display;
+    E2E::GameRun game;
+};
+
+// "Start Multiplayer Game", then "Start game" below the name and the two
+// choosers.
+void host(Player& p)
+{
+    p.display.Keys({"Return"});
+    ASSERT_TRUE(p.game.WaitFor([](const State& s) { return s.at("startpage") == "startServer"; }, 10s));
+    p.display.Keys({"Down", "Down", "Down", "Return"});
+}
+
+// "Join Multiplayer Game", the address typed over the stored one, "Join game".
+void join(Player& p, const std::string& address)
+{
+    p.display.Keys({"Down", "Return"});
+    ASSERT_TRUE(p.game.WaitFor([](const State& s) { return s.at("startpage") == "joinServer"; }, 10s));
+    p.display.Keys({"Down", "Down"});
+    p.display.Keys(std::vector<std::string>(8, "BackSpace"));
+    p.display.Type(address);
+    p.game.Picture("join-page");
+    p.display.Keys({"Down", "Return"});
+}
+
+void fireOnce(Player& p)
+{
+    p.display.KeyDown("space");
+    std::this_thread::sleep_for(300ms);
+    p.display.KeyUp("space");
+}
+
+void expectCleanExit(Player& p)
+{
+    p.game.process().WriteLine("quit");
+    const auto status = p.game.WaitForExit(20s);
+    ASSERT_TRUE(status);
+    EXPECT_EQ(0, *status) << E2E::DescribeStatus(*status);
+    EXPECT_EQ(std::string::npos, p.game.Output().find("terminated with an exception")) << p.game.Output();
+}
+
+TEST(Network, HostAndJoinSeeEachOtherAndTheClientsMissile)
+{
+    Player server("server");
+    host(server);
+    ASSERT_TRUE(server.game.WaitFor(playing, 60s));
+
+    Player client("client");
+    join(client, "127.0.0.1");
+    // It waits for the server's answer first, then loads the map it names.
+    ASSERT_TRUE(client.game.WaitFor(
+        [](const State& s) { return s.at("world") == "1" && s.at("step") != "GetMapName"; }, 30s));
+    const auto joined = client.game.WaitFor(playing, 60s);
+    ASSERT_TRUE(joined);
+    EXPECT_EQ("1", joined->at("mode")); // a client
+    EXPECT_EQ("1", joined->at("own"));
+
+    const auto twoHelicopters = [](const State& s) { return Number(s, "helicopters") == 2; };
+    EXPECT_TRUE(client.game.WaitFor(twoHelicopters, 20s));
+    EXPECT_TRUE(server.game.WaitFor(twoHelicopters, 20s));
+    client.game.WaitForPicture(
+        "playing", [](const E2E::XwdImage& p) { return p.CoarseColours(0, 0, p.width(), p.height()) > 30; }, 20s);
+    server.game.Picture("playing");
+
+    fireOnce(client);
+    const auto oneMissile = [](const State& s) { return Number(s, "missiles") == 1; };
+    EXPECT_TRUE(client.game.WaitFor(oneMissile, 10s));
+    EXPECT_TRUE(server.game.WaitFor(oneMissile, 10s));
+    client.game.Picture("missile");
+    std::this_thread::sleep_for(10s);
+    const auto noMissile = [](const State& s) { return Number(s, "missiles") == 0; };
+    EXPECT_TRUE(client.game.WaitFor(noMissile, 2s));
+    EXPECT_TRUE(server.game.WaitFor(noMissile, 2s));
+
+    expectCleanExit(client);
+    expectCleanExit(server);
+}
+
+// The build's resources without one map, as links into the real ones.
+std::string resourcesWithout(const std::string& map)
+{
+    namespace fs = std::filesystem;
+    const fs::path real = std::getenv("VORTELIA_RESOURCES");
+    const fs::path copy = fs::path(E2E::ArtefactDirectory()) / "resources";
+    fs::remove_all(copy);
+    fs::create_directories(copy / "maps");
+    for (const auto& entry : fs::directory_iterator(real))
+        if (entry.path().filename() != "maps")
+            fs::create_symlink(entry.path(), copy / entry.path().filename());
+    for (const auto& entry : fs::directory_iterator(real / "maps"))
+        if (entry.path().filename() != map)
+            fs::create_symlink(entry.path(), copy / "maps" / entry.path().filename());
+    return copy.string();
+}
+
+TEST(Network, AClientWithoutTheMapSaysSoAndAKeyReturnsToTheStartScreen)
+{
+    Player server("server");
+    host(server);
+    const auto hosted = server.game.WaitFor(playing, 60s);
+    ASSERT_TRUE(hosted);
+
+    // The server plays the map its start screen selected: the default one.
+    Player client("client", resourcesWithout("greenvale"));
+    join(client, "127.0.0.1");
+    const auto box = client.game.WaitFor([](const State& s) { return s.at("errorbox") == "1"; }, 30s);
+    ASSERT_TRUE(box);
+    EXPECT_EQ("Don't_have_map", box->at("title"));
+    EXPECT_EQ("1", box->at("world"));
+    const E2E::XwdImage picture = client.game.Picture("dont-have-map");
+    // The box is drawn at the top centre over the load screen.
+    EXPECT_GT(E2E::LitPixels(picture, 170, 26, 470, 122), 1000u);
+
+    client.display.Keys({"x"});
+    ASSERT_TRUE(client.game.WaitFor(
+        [](const State& s) { return s.at("world") == "0" && s.at("errorbox") == "0" && s.at("startscreen") == "1"; },
+        10s));
+    client.game.WaitForPicture("start-screen-again", showsStartScreen, 20s);
+    expectCleanExit(client);
+    expectCleanExit(server);
+}
+
+TEST(Network, AClientWhoseServerIsKilledSeesDisconnected)
+{
+    Player server("server");
+    host(server);
+    ASSERT_TRUE(server.game.WaitFor(playing, 60s));
+    Player client("client");
+    join(client, "127.0.0.1");
+    ASSERT_TRUE(client.game.WaitFor(playing, 60s));
+
+    server.game.process().Signal(SIGKILL);
+    const auto box = client.game.WaitFor([](const State& s) { return s.at("errorbox") == "1"; }, 30s);
+    ASSERT_TRUE(box);
+    EXPECT_EQ("Disconnected", box->at("title"));
+    client.game.Picture("disconnected");
+    client.display.Keys({"Return"});
+    ASSERT_TRUE(client.game.WaitFor(
+        [](const State& s) { return s.at("world") == "0" && s.at("startscreen") == "1"; }, 10s));
+    expectCleanExit(client);
+}
+
+TEST(Network, AServerWhosePortIsTakenKeepsTheStartScreenAndSaysSo)
+{
+    const int blocker = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    // Close-on-exec: the games started below must not hold the port too.
+    ASSERT_GE(blocker, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(43021);
+    address.sin_addr.s_addr = htonl(INADDR_ANY);
+    ASSERT_EQ(0, bind(blocker, reinterpret_cast<sockaddr*>(&address), sizeof address));
+
+    Player server("server");
+    host(server);
+    const auto box = server.game.WaitFor([](const State& s) { return s.at("errorbox") == "1"; }, 20s);
+    ASSERT_TRUE(box);
+    EXPECT_EQ("Cannot_start_game", box->at("title"));
+    EXPECT_EQ("0", box->at("world"));
+    EXPECT_EQ("1", box->at("startscreen"));
+    server.game.Picture("port-taken");
+
+    // The next key closes the box; the start screen is still there.
+    server.display.Keys({"x"});
+    ASSERT_TRUE(server.game.WaitFor(
+        [](const State& s) { return s.at("errorbox") == "0" && s.at("startscreen") == "1"; }, 10s));
+    close(blocker);
+    // Once the port is free the same button starts the server.
+    server.display.Keys({"Return"});
+    ASSERT_TRUE(server.game.WaitFor(playing, 60s));
+    EXPECT_EQ("0", server.game.Query().at("mode"));
+    expectCleanExit(server);
+}
+
+} // namespace
