@@ -49,7 +49,12 @@ double Number(const State& state, const std::string& key)
 GameRun::GameRun(XServer& display, const Options& options) : x(display), name(options.name)
 {
     const std::string dir = ArtefactDirectory();
-    config = options.configHome.empty() ? dir + "/" + name + "-config" : options.configHome;
+    config = options.configHome;
+    if (config.empty()) {
+        // A fresh one each time, whatever an earlier run left.
+        config = dir + "/" + name + "-config";
+        std::filesystem::remove_all(config);
+    }
     outputFile = dir + "/" + name + "-output.txt";
     Environment environment = x.DisplayEnvironment();
     environment["XDG_CONFIG_HOME"] = config;

@@ -29,7 +29,8 @@ class GameRun {
 public:
     struct Options {
         bool probe = false;
-        // XDG_CONFIG_HOME; a fresh one under the artefacts when empty.
+        // XDG_CONFIG_HOME, kept as it is; a fresh one under the artefacts
+        // when empty.
         std::string configHome;
         // VORTELIA_RESOURCES; the build's resources when empty.
         std::string resources;

@@ -4,7 +4,10 @@
 // answers with what the game shows, one line on standard output. "quit"
 // posts a quit event, as closing the window does.
 #include "gra/LoadScreen.h"
+#include "gra/Renderer.h"
 #include "menu/ErrorBox.h"
+#include "menu/InputHandler.h"
+#include "menu/Item.h"
 #include "menu/MainMenu.h"
 #include "menu/StartScreen.h"
 #include "net/Actor.h"
@@ -37,6 +40,13 @@ std::string narrow(const std::wstring& text)
     for (wchar_t c : text)
         out += (c > 32 && c < 127) ? char(c) : '_';
     return out;
+}
+
+std::string selectedText(const Game::Menu& menu)
+{
+    const Game::Menu::Page* page = menu.current();
+    const Game::Item* item = page ? page->selectedItem() : nullptr;
+    return item ? narrow(item->text) : "-";
 }
 
 std::string pageName(const Game::Menu& menu)
@@ -78,9 +88,17 @@ void report(Game::Game& game, const Counters& counters)
     Game::ErrorBox* box = game.GetErrorBox();
     Game::StartScreen* start = game.GetStartScreen();
     Game::MainMenu* menu = game.GetMainMenu();
-    std::printf("state startscreen=%d startpage=%s menupage=%s passes=%lu world=%d mode=%u loading=%d step=%s loadpasses=%u loadscreen=%d menu=%d "
+    Game::InputHandler* rollPlus = game.GetHandler("heli_x_plus");
+    std::string binding = rollPlus->PreferenceValue();
+    for (char& c : binding)
+        if (c == ' ')
+            c = ',';
+    std::printf("state startscreen=%d startpage=%s startselected=%s menupage=%s menuselected=%s "
+                "difficulty=%.4f rollplus=%s video=%ux%u passes=%lu world=%d mode=%u loading=%d step=%s loadpasses=%u loadscreen=%d menu=%d "
                 "players=%zu helicopters=%u missiles=%u own=%d height=%.3f errorbox=%d title=%s\n",
-                start->IsShown(), pageName(*start).c_str(), pageName(*menu).c_str(), counters.passes, world != nullptr, world ? world->GetMode() : 0u, world && world->IsLoading(),
+                start->IsShown(), pageName(*start).c_str(), selectedText(*start).c_str(), pageName(*menu).c_str(),
+                selectedText(*menu).c_str(), Game::Helicopter::GetHandlingFactor(), binding.c_str(),
+                game.GetRenderer()->width, game.GetRenderer()->height, counters.passes, world != nullptr, world ? world->GetMode() : 0u, world && world->IsLoading(),
                 world && world->IsLoading() ? world->GetCurrentStepId().c_str() : "-", counters.loadPasses,
                 game.GetLoadScreen() != nullptr, game.IsMenuOpen(), world ? world->GetPlayers().size() : 0,
                 helicopters, missiles, own, height, box->IsShown(), narrow(box->Title()).c_str());

@@ -1,0 +1,102 @@
+// Settings changed in the start screen's pages are there the next time the
+// game starts with the same config directory: the difficulty, a control
+// bound to another key and the video mode.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "harness/GameRun.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using E2E::Number;
+using E2E::State;
+
+bool showsStartScreen(const E2E::XwdImage& picture)
+{
+    return E2E::SelectionPixels(picture) > 40 && picture.CoarseColours(0, 0, picture.width(), picture.height()) > 30;
+}
+
+// Moves the start screen's selection with key until the item shows text.
+void select(E2E::GameRun& game, const std::string& text, const std::string& key)
+{
+    for (int i = 0; i < 16; ++i) {
+        const State s = game.Query();
+        ASSERT_FALSE(s.empty());
+        if (s.at("startselected") == text)
+            return;
+        game.display().Keys({key});
+    }
+    FAIL() << "no item " << text << " on page " << game.Query().at("startpage");
+}
+
+void waitForPage(E2E::GameRun& game, const std::string& page)
+{
+    ASSERT_TRUE(game.WaitFor([&](const State& s) { return s.at("startpage") == page; }, 10s));
+}
+
+TEST(Settings, DifficultyControlAndVideoModeSurviveARestart)
+{
+    E2E::XServer display;
+    const std::string config = E2E::ArtefactDirectory() + "/config";
+    std::filesystem::remove_all(config);
+    double difficulty = 0;
+    std::string mode;
+    {
+        E2E::GameRun game(display, {true, config, "", "first"});
+        game.WaitForPicture("start-screen", showsStartScreen, 60s);
+        waitForPage(game, "start");
+        const State fresh = game.Query();
+        ASSERT_EQ("3,276,0", fresh.at("rollplus")); // Left, the default
+        ASSERT_EQ("640x480", fresh.at("video"));
+
+        select(game, "Game_settings", "Down");
+        display.Keys({"Return"});
+        waitForPage(game, "gamesettings");
+        select(game, "Difficulty", "Down");
+        const double before = Number(game.Query(), "difficulty");
+        display.Keys({"Right", "Right", "Right", "Right", "Right"});
+        difficulty = Number(game.Query(), "difficulty");
+        EXPECT_NEAR(before + 0.1, difficulty, 0.005) << "or the bar was at its end: " << before;
+
+        // Roll + takes the next key pressed after Return.
+        select(game, "Roll_+", "Down");
+        display.Keys({"Return", "j"});
+        ASSERT_TRUE(game.WaitFor([](const State& s) { return s.at("rollplus") == "3,106,0"; }, 10s));
+        game.Picture("game-settings");
+        select(game, "Back", "Up");
+        display.Keys({"Return"});
+        waitForPage(game, "start");
+
+        // The next resolution the chooser offers, applied.
+        select(game, "Graphic_settings", "Down");
+        display.Keys({"Return"});
+        waitForPage(game, "videosettings");
+        select(game, "Resolution", "Up");
+        display.Keys({"Right"});
+        game.Picture("video-settings");
+        select(game, "Apply_videomode", "Down");
+        display.Keys({"Return"});
+        const auto changed = game.WaitFor([](const State& s) { return s.at("video") != "640x480"; }, 20s);
+        ASSERT_TRUE(changed);
+        mode = changed->at("video");
+        game.Picture("new-mode");
+
+        game.process().WriteLine("quit");
+        const auto status = game.WaitForExit(20s);
+        ASSERT_TRUE(status);
+        EXPECT_EQ(0, *status) << E2E::DescribeStatus(*status);
+    }
+
+    E2E::GameRun again(display, {true, config, "", "second"});
+    const E2E::XwdImage start = again.WaitForPicture("start-screen", showsStartScreen, 60s);
+    EXPECT_EQ(mode, std::to_string(start.width()) + "x" + std::to_string(start.height()));
+    const State s = again.Query();
+    ASSERT_FALSE(s.empty());
+    EXPECT_EQ(mode, s.at("video"));
+    EXPECT_EQ("3,106,0", s.at("rollplus"));
+    EXPECT_NEAR(difficulty, Number(s, "difficulty"), 0.0001);
+}
+
+} // namespace
