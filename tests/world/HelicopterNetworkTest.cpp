@@ -10,6 +10,7 @@
 #include "HelicopterTestWorld.h"
 #include "net/DataStream.h"
 #include "NetFakes.h"
+#include "support/ActorVariables.h"
 #include "world/FlightModel.h"
 
 namespace {
@@ -167,6 +168,60 @@ TEST(HelicopterEntries, MissileWritesItsPoseOnTheServerAndTheClientDrawsIt)
     copy->ReadVariables(badIn, false);
     EXPECT_EQ(badIn.Remaining(), 0u);
     EXPECT_NEAR(copy->GetMatrix().m[12], 3, 1e-5f);
+}
+
+// Every entry either side writes is read back to its last byte by the other
+// side, and a side writes an entry exactly when it says it does (the
+// controller counts its writers by that answer).
+TEST(ActorEntries, WhatEachSideWritesTheOtherConsumesExactly)
+{
+    TestWorld server(true);
+    Game::Helicopter* heli = server.spawn("kestrel", Math::EulerMatrix(5, 60, -8, 30, 70, -20, Math::Degrees), 2);
+    ASSERT_NE(heli, nullptr);
+    heli->GetState().lift = 0.4f;
+    auto* missile = static_cast<Game::Missile*>(server.world->CreateActor("msl", "t1", 2));
+    ASSERT_NE(missile, nullptr);
+    missile->SetPosition(Math::EulerMatrix(0, 20, 0, 3, 200, 4, Math::Degrees));
+
+    ClientSide client;
+    std::unique_ptr<Net::Actor> ownCopy(Game::CreateHelicopter(client.world.get(), "kestrel", 2, heli->id));
+    std::unique_ptr<Net::Actor> otherCopy(Game::CreateHelicopter(client.world.get(), "kestrel", 3, heli->id + 1));
+    std::unique_ptr<Net::Actor> missileCopy(Game::CreateMissile(client.world.get(), "t1", 2, missile->id));
+    ASSERT_NE(ownCopy, nullptr);
+    ASSERT_NE(otherCopy, nullptr);
+    static_cast<Game::Helicopter*>(ownCopy.get())->SetIsOwned(true);
+    static_cast<Game::Helicopter*>(ownCopy.get())->GetState().lift = 0.9f;
+
+    struct Case {
+        const char* name;
+        Net::Actor* writer;
+        Net::Actor* reader;
+        bool writerIsServer;
+        unsigned bytes;
+    };
+    const Case cases[] = {
+        {"helicopter, server to client", heli, ownCopy.get(), true, 20},
+        {"helicopter, server to another client", heli, otherCopy.get(), true, 20},
+        {"own helicopter, client to server", ownCopy.get(), heli, false, 10},
+        {"missile, server to client", missile, missileCopy.get(), true, 20},
+        {"missile, client to server", missileCopy.get(), missile, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.writer->WritesVariables(c.writerIsServer), c.bytes > 0);
+        if (c.bytes > 0) {
+            EXPECT_TRUE(c.reader->ReadsVariables(!c.writerIsServer));
+        }
+        EXPECT_EQ(TestSupport::ExpectVariablesRoundTrip(*c.writer, *c.reader, c.writerIsServer), c.bytes);
+    }
+    EXPECT_NEAR(heli->GetState().lift, 0.9f, 1e-4f) << "the owner's inputs did not arrive";
+    EXPECT_NEAR(static_cast<Game::Helicopter*>(otherCopy.get())->GetState().matrix.m[12], 30, 1e-4f);
+
+    // A client's copy of someone else's helicopter writes nothing.
+    EXPECT_FALSE(otherCopy->WritesVariables(false));
+    Net::WriteDataStream nothing;
+    otherCopy->WriteVariables(nothing, false);
+    EXPECT_EQ(nothing.GetLength(), 0u);
 }
 
 TEST(HelicopterCommands, FireFromTheOwnerLaunchesItsMissileAndFromAnotherNothing)
