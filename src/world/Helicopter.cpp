@@ -195,7 +195,12 @@ void Helicopter::ReadVariables(Net::ReadDataStream& stream, bool isServer)
         if (!FlightModel::IsFinite(m))
             return;
         s.matrix = m;
-        FlightModel::EaseEye(eye, FlightModel::ChaseTarget(s.matrix), 0.2f);
+        const Math::Vector target = FlightModel::ChaseTarget(s.matrix);
+        Math::Vector eased = eye;
+        FlightModel::EaseEye(eased, target, 0.2f);
+        // Between poses at the ends of the float range the way overflows;
+        // an eye lost to infinity would never come back.
+        eye = FlightModel::IsFinite(eased) ? eased : target;
         return;
     }
     if (isOwned)

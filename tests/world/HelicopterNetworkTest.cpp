@@ -390,4 +390,34 @@ TEST(HelicopterInputs, ANonFiniteTransformKeepsTheLastPose)
     }
 }
 
+TEST(HelicopterInputs, FarFlungPosesDoNotLoseTheChaseCamera)
+{
+    HeliTest::readShippedHelicopters();
+    ClientSide client;
+    std::unique_ptr<Net::Actor> copy(Game::CreateHelicopter(client.world.get(), "kestrel", 0, 4));
+    auto* h = static_cast<Game::Helicopter*>(copy.get());
+    // Finite poses at the ends of the float range, from side to side: the
+    // eye's way across them overflows.
+    for (float x : {3e38f, -3e38f, 3e38f, -3e38f}) {
+        const Bytes entry = transformEntry(Math::Matrix(Math::Vector(x, 10, 0)));
+        Net::ReadDataStream in(entry.data(), unsigned(entry.size()));
+        h->ReadVariables(in, false);
+    }
+    Math::Vector eye;
+    h->GetCameraPosition(eye);
+    EXPECT_TRUE(Game::FlightModel::IsFinite(eye));
+    // Back to an ordinary pose: the chase camera comes back to it, a fifth
+    // of the way with every pose.
+    for (int i = 0; i < 500; ++i) {
+        const Bytes entry = transformEntry(Math::Matrix(Math::Vector(100, 10, 0)));
+        Net::ReadDataStream in(entry.data(), unsigned(entry.size()));
+        h->ReadVariables(in, false);
+    }
+    h->GetCameraPosition(eye);
+    const Math::Vector target = Game::FlightModel::ChaseTarget(h->GetState().matrix);
+    EXPECT_NEAR(eye.x, target.x, 1e-2f);
+    EXPECT_NEAR(eye.y, target.y, 1e-2f);
+    EXPECT_NEAR(eye.z, target.z, 1e-2f);
+}
+
 } // namespace
