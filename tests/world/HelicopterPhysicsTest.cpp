@@ -99,6 +99,34 @@ TEST(HelicopterBody, PlacedAtRestWithItsDescriptionsMass)
     EXPECT_NEAR(eye.y, 5 + (target.y - 5) * 0.05f, 0.01f);
 }
 
+// The kit turned the helicopter 90 degrees since it was placed: the velocity
+// term is taken in the placement's frame and turned with the current pose,
+// so a helicopter flying along world x is pushed along world -z.
+TEST(HelicopterBody, VelocityTermIsTakenInThePlacementsFrameAndTurnedWithThePose)
+{
+    TestWorld t;
+    const Math::Matrix placed(Math::Vector(0, 500, 0));
+    Game::Helicopter* h = t.spawn("kestrel", placed);
+    ASSERT_NE(h, nullptr);
+    h->GetState().lift = 0.5f;
+    const Math::Matrix turned = Math::EulerMatrix(0, 90, 0, 0, 500, 0, Math::Degrees);
+    NewtonBodySetMatrix(h->GetBody(), turned.m);
+    h->SetMatrix(turned.m);
+    const float velocity[3] = {10, 0, 0};
+    NewtonBodySetVelocity(h->GetBody(), velocity);
+    t.step();
+    float v[3];
+    NewtonBodyGetVelocity(h->GetBody(), v);
+    // ((10 * 0.1935) * 10) * 8 over the mass, for one step.
+    const float expected = -0.1935f * 100 * 8 * 10 / 10.001f / h->GetDescription()->mass / 120;
+    EXPECT_NEAR(v[2], expected, std::fabs(expected) * 0.2f);
+    // The kit's moves reach the state only; the body's own field keeps the
+    // placement, which is the frame the term is taken in.
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ(h->GetMatrix().m[i], placed.m[i]) << i;
+    EXPECT_NEAR(h->GetState().matrix.m[2], -1, 1e-4f);
+}
+
 TEST(HelicopterBody, RestartReturnsToTheStartAtRestKeepingTheHandlingFactor)
 {
     TestWorld t;
