@@ -315,12 +315,19 @@ TEST(Missile, LaunchedAtFiftyAndRemovedAfterTenSeconds)
     EXPECT_NEAR(v[0], 0, 1e-4f);
     EXPECT_NEAR(v[1], 0, 1e-4f);
     EXPECT_NEAR(v[2], -50, 1e-4f);
-    // A second placement moves it but does not launch it again.
-    missile->SetPosition(launch);
+    // A later placement, turned the other way, moves it but does not launch
+    // it again: it keeps the speed the thrust has given it.
+    int steps = 60;
+    t.step(steps);
+    float before[3];
+    NewtonBodyGetVelocity(missile->GetBody(), before);
+    ASSERT_LT(before[2], -53);
+    missile->SetPosition(Math::Matrix(Math::Vector(0, 900, 0)));
     NewtonBodyGetVelocity(missile->GetBody(), v);
-    EXPECT_NEAR(v[2], -50, 1e-4f);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(v[i], before[i]) << i;
+    EXPECT_EQ(missile->GetMatrix().m[14], 0);
 
-    int steps = 0;
     while (!t.missiles().empty() && steps < 2000) {
         t.step();
         ++steps;
