@@ -115,10 +115,12 @@ std::vector<std::pair<unsigned, unsigned>> DefaultMenu::OfferedModes(const Gra::
 std::wstring DefaultMenu::ModeText(unsigned width, unsigned height)
 {
     const std::wstring format = InputHandler::SafeFormat(L"%u x %u", Localised(L"%u x %u", L"displaymode"));
-    wchar_t text[20];
-    if (std::swprintf(text, 20, format.c_str(), width, height) < 0)
+    // Room for the whole text, so that a long one is cut rather than lost:
+    // swprintf gives nothing usable for a text that does not fit.
+    std::vector<wchar_t> text(format.size() + 2 * 10 + 1);
+    if (std::swprintf(text.data(), text.size(), format.c_str(), width, height) < 0)
         return std::wstring();
-    return text;
+    return std::wstring(text.data()).substr(0, 19);
 }
 
 unsigned DefaultMenu::CurrentModeIndex(const std::vector<std::pair<unsigned, unsigned>>& modes, unsigned width,

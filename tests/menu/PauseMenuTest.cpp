@@ -317,3 +317,11 @@ TEST(ResolutionChoice, TheLastModeOfTheWindowsSizeOrTheFirst)
     EXPECT_EQ(DefaultMenu::CurrentModeIndex({}, 700, 500), 0u);
     EXPECT_EQ(DefaultMenu::ModeText(800, 600), L"800 x 600");
 }
+
+TEST(ResolutionChoice, AnOverlongModeTextIsCutToNineteenCharacters)
+{
+    // 23 characters in full: the option shows the first 19 rather than
+    // nothing.
+    EXPECT_EQ(DefaultMenu::ModeText(4294967295u, 4294967295u), L"4294967295 x 429496");
+    EXPECT_EQ(DefaultMenu::ModeText(65535u, 65535u), L"65535 x 65535");
+}
