@@ -110,6 +110,22 @@ protected:
         renderer->render();
     }
 
+    // Draws a settled frame and measures the front helicopter half way up
+    // its height and as far below the floor, where only the reflection can
+    // show through the translucent floor.
+    void drawFront(HelicopterSelectionCircle& circle, Region& above, Region& below)
+    {
+        const StartScreenHelicopter& front = *circle.GetHelicopters()[0];
+        settleAndDraw(circle);
+        const Math::Matrix& m = front.GetModelMatrix();
+        const float top = front.GetHeights().maxY - front.GetHeights().minY;
+        const Math::Vector foot = project(circle, Math::Vector(m.m[12], 0, m.m[14]));
+        const Math::Vector head = project(circle, Math::Vector(m.m[12], top * 0.5f, m.m[14]));
+        const Math::Vector deep = project(circle, Math::Vector(m.m[12], -top * 0.5f, m.m[14]));
+        above = lit(int(foot.x) - 20, int(head.y) - 6, int(foot.x) + 20, int(head.y) + 6);
+        below = lit(int(foot.x) - 20, int(deep.y) - 6, int(foot.x) + 20, int(deep.y) + 6);
+    }
+
     Gra::Renderer* renderer = nullptr;
     Gra::Effect* effect = nullptr;
 };
@@ -179,6 +195,30 @@ TEST_F(CarouselDrawing, HelicoptersComeInIdentifierOrderAndAreSelectedByIndexOrI
                                          "Trying to select a helicopter that doesn't exist"));
     EXPECT_EQ(circle.GetSelectedIndex(), 2u);
     EXPECT_TRUE(helis[2]->GetTurn().highlighted);
+}
+
+TEST_F(CarouselDrawing, ChoosingTheSelectedOrAnUnknownHelicopterAtRestStartsNoTurn)
+{
+    HelicopterSelectionCircle circle(renderer);
+    circle.SelectHelicopter(1u);
+    for (int i = 0; i < 600 && circle.GetTurn().moving; ++i)
+        circle.animate(1.0f / 60);
+    ASSERT_FALSE(circle.GetTurn().moving);
+    const float rest = circle.GetTurn().currentAngle;
+    const float standing = circle.GetHelicopters()[0]->GetTurn().position;
+
+    circle.SelectHelicopter(1u);
+    EXPECT_FALSE(circle.GetTurn().moving);
+    circle.SelectHelicopter(std::string("albatross"));
+    EXPECT_FALSE(circle.GetTurn().moving);
+    EXPECT_EQ(circle.GetSelectedIndex(), 1u);
+    for (int i = 0; i < 10; ++i)
+        circle.animate(1.0f / 60);
+    EXPECT_EQ(circle.GetTurn().currentAngle, rest);
+    EXPECT_EQ(circle.GetHelicopters()[0]->GetTurn().position, standing);
+    // The selected one keeps its highlight; it does not start returning.
+    EXPECT_TRUE(circle.GetHelicopters()[1]->GetTurn().highlighted);
+    EXPECT_FALSE(circle.GetHelicopters()[1]->GetTurn().returning);
 }
 
 TEST_F(CarouselDrawing, TheCameraLooksDownAtTheCircleFromItsDistance)
@@ -288,20 +328,7 @@ TEST_F(CarouselDrawing, TheMirrorEffectDrawsADarkerReflectionBelowTheFloorAndOff
 {
     HelicopterSelectionCircle circle(renderer);
     circle.Show();
-    const StartScreenHelicopter& front = *circle.GetHelicopters()[0];
-
-    // Below the floor in front of the helicopter, where only the reflection
-    // can show through the translucent floor.
-    auto regions = [&](Region& above, Region& below) {
-        settleAndDraw(circle);
-        const Math::Matrix& m = front.GetModelMatrix();
-        const float top = front.GetHeights().maxY - front.GetHeights().minY;
-        const Math::Vector foot = project(circle, Math::Vector(m.m[12], 0, m.m[14]));
-        const Math::Vector head = project(circle, Math::Vector(m.m[12], top * 0.5f, m.m[14]));
-        const Math::Vector deep = project(circle, Math::Vector(m.m[12], -top * 0.5f, m.m[14]));
-        above = lit(int(foot.x) - 20, int(head.y) - 6, int(foot.x) + 20, int(head.y) + 6);
-        below = lit(int(foot.x) - 20, int(deep.y) - 6, int(foot.x) + 20, int(deep.y) + 6);
-    };
+    auto regions = [&](Region& above, Region& below) { drawFront(circle, above, below); };
 
     effect->SetIsEnabled(false);
     Region aboveOff, belowOff;
@@ -321,4 +348,37 @@ TEST_F(CarouselDrawing, TheMirrorEffectDrawsADarkerReflectionBelowTheFloorAndOff
     EXPECT_GT(belowOn.brightness, belowOff.brightness + 10);
     circle.Hide();
     effect->SetIsEnabled(false);
+}
+
+TEST_F(CarouselDrawing, AnEnabledMirrorEffectTheDriverCannotRunDrawsNoReflection)
+{
+    Region above, belowOff;
+    {
+        effect->SetIsEnabled(false);
+        HelicopterSelectionCircle circle(renderer);
+        circle.Show();
+        drawFront(circle, above, belowOff);
+        circle.Hide();
+    }
+    // Enabled in the preferences, then found unsupported, as on a driver
+    // without vertex shaders.
+    effect->SetIsEnabled(true);
+    effect->OverrideIsSupported(false);
+    Region aboveUnsupported, belowUnsupported;
+    {
+        HelicopterSelectionCircle circle(renderer);
+        EXPECT_EQ(circle.GetHelicopters()[0]->GetMirrorProgram(), 0u);
+        circle.Show();
+        drawFront(circle, aboveUnsupported, belowUnsupported);
+        TestSupport::keepPictureIfFailed(W, H);
+        circle.Hide();
+    }
+    effect->OverrideIsSupported(true);
+    effect->SetIsEnabled(false);
+
+    // The helicopter and its floor as without the effect, nothing below.
+    EXPECT_GT(aboveUnsupported.count, 100);
+    EXPECT_NEAR(aboveUnsupported.brightness, above.brightness, 1);
+    EXPECT_EQ(belowUnsupported.count, belowOff.count);
+    EXPECT_NEAR(belowUnsupported.brightness, belowOff.brightness, 1);
 }
