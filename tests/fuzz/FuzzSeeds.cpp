@@ -182,6 +182,9 @@ std::vector<Seed> seedsOf(const std::string& specFile)
         } else if (kind == "generate" && a == "preferences") {
             for (std::string& s : preferencesSeeds())
                 seeds.push_back(Seed{"preferences", std::move(s)});
+        } else if (kind == "generate" && a == "world") {
+            for (std::string& s : worldSeeds())
+                seeds.push_back(Seed{"world", std::move(s)});
         } else if (kind == "generate" && a == "datastream") {
             for (std::string& s : dataStreamSeeds())
                 seeds.push_back(Seed{"datastream", std::move(s)});

@@ -29,5 +29,6 @@ std::string readWhole(const std::string& path);
 std::vector<std::string> controllerSeeds();
 std::vector<std::string> dataStreamSeeds();
 std::vector<std::string> preferencesSeeds();
+std::vector<std::string> worldSeeds();
 
 } // namespace Fuzz
