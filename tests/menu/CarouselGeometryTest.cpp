@@ -221,6 +221,25 @@ TEST(CarouselSpin, AtOneHundredTwentyUpdatesAReturnStopsWhereItFirstFacesTheComm
     EXPECT_FLOAT_EQ(spin.spin, Wrap(facing));
 }
 
+TEST(CarouselSpin, AtSixtyUpdatesAReturnCanJumpTheWindowAndTurnOnceMore)
+{
+    // A step of 0.005 rad over a window of 0.0025: from 0.0535 rad short of
+    // facing the updates reach 0.0035 short, then 0.0015 past, and turn on.
+    Spin spin;
+    spin.position = 0;
+    spin.highlighted = false;
+    spin.returning = true;
+    spin.spin = 0.5f - 0.0535f;
+    int updates = 0;
+    while (spin.returning && updates < 3 * 1257) {
+        spin.advance(1.0f / 60, 0.5f);
+        ++updates;
+    }
+    EXPECT_FALSE(spin.returning);
+    // More than one whole turn, which takes 1257 updates.
+    EXPECT_GT(updates, 1257);
+}
+
 TEST(CarouselSpin, OthersKeepFacingTheCommonDirectionWhileTheCircleTurns)
 {
     for (float position : {0.0f, 1.0f, 2.5f, 5.9f}) {
