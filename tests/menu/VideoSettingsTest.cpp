@@ -101,6 +101,32 @@ TEST_F(VideoSettings, ApplyOpensTheChosenSizeAndASuccessMakesTheFullScreenStateT
     EXPECT_FALSE(fullscreen->defaultValue);
 }
 
+TEST_F(VideoSettings, AFailedChangeKeepsThePlayersTickUntilThePageIsLeft)
+{
+    // A size no window can have, so the change fails.
+    renderer->fullscreenModes = {{0, 0}, {320, 240}};
+    prefs->SetBoolForKey(false, "display_fullscreen");
+    MainMenu menu(&host);
+    menu.openPage("videosettings");
+    Game::ResolutionChooser* chooser = resolution(menu);
+    ASSERT_EQ(chooser->index, 1u);
+    chooser->index = 0;
+    auto* fullscreen = static_cast<Game::DefaultValueCheckbox*>(menu.current()->itemNamed("display_fullscreen"));
+    fullscreen->isChecked = true;
+    DefaultMenu::ChangeVideoMode(&menu, nullptr, nullptr);
+    EXPECT_EQ(renderer->width, 320u);
+    EXPECT_FALSE(renderer->fullscreen);
+    EXPECT_TRUE(fullscreen->isChecked);
+    EXPECT_FALSE(fullscreen->defaultValue);
+    EXPECT_FALSE(prefs->GetBoolForKey("display_fullscreen"));
+
+    // Leaving the page shows the state of the mode in use again; the
+    // chooser keeps the player's choice.
+    menu.openPage("pause");
+    EXPECT_FALSE(fullscreen->isChecked);
+    EXPECT_EQ(chooser->index, 0u);
+}
+
 TEST_F(VideoSettings, TheMirrorCheckBoxSwitchesTheEffectAndSavesIt)
 {
     Gra::Effect* mirror = Gra::Effect::EffectWithID("startup_mirror", L"Mirror effect", false);
