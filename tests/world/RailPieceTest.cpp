@@ -7,6 +7,8 @@
 
 #include <cmath>
 #include <limits>
+#include <ostream>
+#include <string>
 #include <type_traits>
 
 namespace {
@@ -140,6 +142,44 @@ TEST(CircularPiece, GivesTheFrameOfTheTrackAtThePoint)
     expectRow(result, 1, Vector(0, 1, 0));
     expectRow(result, 2, Vector(0, 0, -1)); // towards the centre
 }
+
+struct OffPlaneCase {
+    const char* name;
+    Vector point;
+    Vector x, z, position;
+};
+
+std::ostream& operator<<(std::ostream& out, const OffPlaneCase& c)
+{
+    return out << c.name;
+}
+
+class CircleOffTheArc : public ::testing::TestWithParam<OffPlaneCase> {};
+
+// The direction to the point is taken whole, height included, and its length
+// softened by 0.001 under the root: a point above the arc is not projected
+// onto its plane, and one near the centre is not stretched to the rails.
+TEST_P(CircleOffTheArc, TakesTheDirectionToThePointAsItIs)
+{
+    const OffPlaneCase& c = GetParam();
+    Matrix result;
+    ASSERT_TRUE(CircularPiece::MatrixForPoint(Matrix(), 50, 2, result, c.point, 0));
+    expectRow(result, 0, c.x, 1e-4f);
+    expectRow(result, 1, Vector(0, 1, 0), 1e-4f);
+    expectRow(result, 2, c.z, 1e-4f);
+    expectRow(result, 3, c.position, 1e-3f);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CircleOffTheArc,
+    ::testing::Values(
+        // r = (0, 3, 4) / sqrt(25.001)
+        OffPlaneCase{"above", Vector(0, 3, 4), Vector(0.799984f, 0.599988f, 0), Vector(0, -0.599988f, -0.799984f),
+                     Vector(0, 29.9994f, 39.9992f)},
+        // r = (0, 0, 0.03) / sqrt(0.0019)
+        OffPlaneCase{"near_centre", Vector(0, 0, 0.03f), Vector(0.688247f, 0, 0), Vector(0, 0, -0.688247f),
+                     Vector(0, 0, 34.41236f)}),
+    [](const ::testing::TestParamInfo<OffPlaneCase>& info) { return std::string(info.param.name); });
 
 TEST(CircularPiece, FollowsItsOwnFrame)
 {
