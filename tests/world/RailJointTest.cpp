@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 
@@ -50,6 +51,57 @@ TEST(RailJointRows, HoldTheCarOnTheTrackAcrossAndUpButNotAlong)
     expectNear(rows[4].onTrack, Vector(4, 50, 0), "row 5 on the track");
     expectNear(rows[4].direction, Vector(0, 0, 1), "row 5 direction");
 }
+
+// A track turned 90 degrees about y and a car turned about a slanted axis,
+// so that no axis of the car lies along one of the track's: every row shows
+// which frame its points and its direction come from.
+const float third = 1.0f / 3.0f;
+const Matrix slantedTrack(Vector(0, 0, -1, 0), Vector(0, 1, 0, 0), Vector(1, 0, 0, 0), Vector(4, 0, 0));
+
+struct RowsCase {
+    const char* name;
+    Matrix car;
+    Joint::Row rows[Joint::RowCount];
+};
+
+std::ostream& operator<<(std::ostream& out, const RowsCase& c)
+{
+    return out << c.name;
+}
+
+class RailJointAllRows : public ::testing::TestWithParam<RowsCase> {};
+
+TEST_P(RailJointAllRows, TakeTheirPointsAndDirectionsFromTheRightFrames)
+{
+    const auto rows = Joint::Rows(slantedTrack, GetParam().car);
+    for (int i = 0; i < Joint::RowCount; ++i) {
+        SCOPED_TRACE("row " + std::to_string(i + 1));
+        expectNear(rows[i].onCar, GetParam().rows[i].onCar, "on the car");
+        expectNear(rows[i].onTrack, GetParam().rows[i].onTrack, "on the track");
+        expectNear(rows[i].direction, GetParam().rows[i].direction, "direction");
+    }
+}
+
+const Vector b(6, 1, 0.5f), a(4, 0, 0), ya(0, 1, 0), za(1, 0, 0);
+// 50 ahead along the track; 50 along the car's x axis, which either way
+// round is the same point here.
+const Vector g(4, 0, -50), f(6 + 100 * third, 1 + 100 * third, 0.5f - 50 * third);
+// b + 50 along the car's y axis, a + 50 along the track's.
+const Vector upOnCar(6 - 50 * third, 1 + 100 * third, 0.5f + 100 * third), upOnTrack(4, 50, 0);
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RailJointAllRows,
+    ::testing::Values(
+        RowsCase{"along",
+                 Matrix(Vector(2 * third, 2 * third, -third, 0), Vector(-third, 2 * third, 2 * third, 0),
+                        Vector(2 * third, -third, 2 * third, 0), b),
+                 {{b, a, ya}, {b, a, za}, {f, g, ya}, {f, g, za}, {upOnCar, upOnTrack, za}}},
+        // Turned about its own y axis: x . x of the track < 0, the point behind.
+        RowsCase{"against",
+                 Matrix(Vector(-2 * third, -2 * third, third, 0), Vector(-third, 2 * third, 2 * third, 0),
+                        Vector(-2 * third, third, -2 * third, 0), b),
+                 {{b, a, ya}, {b, a, za}, {f, g, ya}, {f, g, za}, {upOnCar, upOnTrack, za}}}),
+    [](const ::testing::TestParamInfo<RowsCase>& info) { return std::string(info.param.name); });
 
 struct HeadingCase {
     float carYaw; // degrees, about the track's up axis
