@@ -315,6 +315,23 @@ TEST(PhysicJoint, AsksItsObjectForRowsEveryStepAndOutlivesTheLayersJoint)
     EXPECT_EQ(joint.submitted, 12);
 }
 
+class Bodiless : public Physic::Body {
+public:
+    void UpdatePhysics(float) override {}
+};
+
+TEST(PhysicJoint, InAWorldWithPhysicsRefusesAnObjectWithoutABody)
+{
+    TestWorld w(Mode::SinglePlayer, false);
+    Box box(w.physics());
+    Bodiless bodiless;
+    // A bodiless parent must not quietly become a joint to the world.
+    EXPECT_THROW(CountingJoint(w.get(), &bodiless, &box, 3), std::invalid_argument);
+    EXPECT_THROW(CountingJoint(w.get(), &box, &bodiless, 3), std::invalid_argument);
+    EXPECT_THROW(CountingJoint(w.get(), nullptr, &bodiless, 3), std::invalid_argument);
+    EXPECT_THROW(CountingJoint(w.get(), &box, nullptr, 3), std::invalid_argument);
+}
+
 TEST(PhysicJoint, BetweenTwoBodiesGoesWithEitherOfThem)
 {
     TestWorld w(Mode::SinglePlayer, false);
