@@ -13,8 +13,9 @@ public:
 
     // A refused point leaves result untouched. The car's reference point is
     // put inside the rail circle so that its two contact points, distance
-    // ahead and behind, lie on it; a car wider than the circle is put on the
-    // centre line. A point with no direction from the centre is refused.
+    // ahead and behind, lie on it; a car longer than the circle is wide is
+    // put on the centre. A point with no direction from the centre is
+    // refused.
     bool CalculateMatrixForPoint(Math::Matrix& result, const Math::Vector& point, float distance) override;
 
     // The same rule for any frame, without a model behind it.
