@@ -10,10 +10,12 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <thread>
 
 #include "harness/GameRun.h"
+#include "harness/PrivateNetwork.h"
 
 namespace {
 
@@ -25,6 +27,20 @@ bool showsStartScreen(const E2E::XwdImage& picture)
 {
     return E2E::SelectionPixels(picture) > 40 && picture.CoarseColours(0, 0, picture.width(), picture.height()) > 30;
 }
+
+// Every test here runs its games on a network of its own, so that suites of
+// other builds on this machine, which bind the same port, cannot meet them.
+class Network : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string why;
+        if (!E2E::EnterPrivateNetwork(why)) {
+            std::fprintf(stderr, "no private network (%s): waiting for the shared port\n", why.c_str());
+            ASSERT_TRUE(E2E::WaitForFreeUdpPort(43021, 120)) << "UDP port 43021 stays taken";
+        }
+    }
+};
 
 bool playing(const State& s)
 {
@@ -80,7 +96,7 @@ void expectCleanExit(Player& p)
     EXPECT_EQ(std::string::npos, p.game.Output().find("terminated with an exception")) << p.game.Output();
 }
 
-TEST(Network, HostAndJoinSeeEachOtherAndTheClientsMissile)
+TEST_F(Network, HostAndJoinSeeEachOtherAndTheClientsMissile)
 {
     Player server("server");
     host(server);
@@ -134,7 +150,7 @@ std::string resourcesWithout(const std::string& map)
     return copy.string();
 }
 
-TEST(Network, AClientWithoutTheMapSaysSoAndAKeyReturnsToTheStartScreen)
+TEST_F(Network, AClientWithoutTheMapSaysSoAndAKeyReturnsToTheStartScreen)
 {
     Player server("server");
     host(server);
@@ -161,7 +177,7 @@ TEST(Network, AClientWithoutTheMapSaysSoAndAKeyReturnsToTheStartScreen)
     expectCleanExit(server);
 }
 
-TEST(Network, AClientWhoseServerIsKilledSeesDisconnected)
+TEST_F(Network, AClientWhoseServerIsKilledSeesDisconnected)
 {
     Player server("server");
     host(server);
@@ -181,7 +197,7 @@ TEST(Network, AClientWhoseServerIsKilledSeesDisconnected)
     expectCleanExit(client);
 }
 
-TEST(Network, AServerWhosePortIsTakenKeepsTheStartScreenAndSaysSo)
+TEST_F(Network, AServerWhosePortIsTakenKeepsTheStartScreenAndSaysSo)
 {
     const int blocker = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     // Close-on-exec: the games started below must not hold the port too.
