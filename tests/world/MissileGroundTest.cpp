@@ -12,7 +12,7 @@ namespace {
 using HeliTest::TestWorld;
 
 // The lowest the centre of a missile launched at 50 m/s from `at` (its x
-// axis the direction of flight) gets in its first three seconds.
+// axis the direction of flight) gets in its life.
 float lowestCentre(const Math::Matrix& at)
 {
     TestWorld t;
@@ -22,7 +22,7 @@ float lowestCentre(const Math::Matrix& at)
         return 0;
     missile->SetPosition(at);
     float lowest = at.m[13];
-    for (int s = 0; s < 3 * 120 && !t.missiles().empty(); ++s) {
+    for (int s = 0; s < 11 * 120 && !t.missiles().empty(); ++s) {
         t.step();
         if (!t.missiles().empty())
             lowest = std::min(lowest, t.missiles()[0]->GetMatrix().m[13]);
@@ -31,8 +31,9 @@ float lowestCentre(const Math::Matrix& at)
 }
 
 // Nose down: a missile standing on its nose has its centre half its length
-// (0.78) above the ground. Today the nose sinks about 0.7 into the ground
-// and the centre ends up below it.
+// (0.78) above the ground. Today the nose sinks about 0.7 into the ground,
+// works its way in under the thrust and, once full gravity takes over after
+// five seconds, the missile drops through and falls on below the ground.
 TEST(MissileGround, DISABLED_StraightDownAtFiftyStopsAtTheGround)
 {
     const float lowest = lowestCentre(Math::EulerMatrix(0, 0, -90, 0, 20, 0, Math::Degrees));
