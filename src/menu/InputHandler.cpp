@@ -193,7 +193,9 @@ void InputHandler::HandleEvent(SDL_Event* event)
     value = *next;
     if (value > 1.0f)
         value = 1.0f;
-    if (value < 0.0f)
+    // Not a number (a mouse factor of "nan" or "inf" in the preferences)
+    // counts as no input rather than reaching the helicopter.
+    if (!(value >= 0.0f))
         value = 0.0f;
     if (inverted)
         value = -value;

@@ -161,6 +161,33 @@ TEST_F(Controls, MouseFactorScalesMotion)
     EXPECT_FLOAT_EQ(valueFor(*handler, mouseMotion(3, 0)), 0.3f);
 }
 
+TEST_F(Controls, ANonFiniteMouseFactorNeverSendsNaN)
+{
+    // The factor comes from the preferences file, which may hold "nan" or
+    // "inf"; the helicopter must still get a number from 0 to 1.
+    struct Row {
+        float factor;
+        SDL_Event event;
+        float value;
+    } const rows[] = {
+        {NAN, mouseMotion(3, 0), 0.0f},
+        {NAN, joyBall(2, 0), 0.0f},
+        {INFINITY, mouseMotion(0, 4), 0.0f}, // 0 x inf
+        {INFINITY, mouseMotion(3, 0), 1.0f},
+    };
+    for (const Row& row : rows) {
+        InputHandler::SetMouseFactor(row.factor);
+        auto mouse = control(row.event.type == SDL_MOUSEMOTION ? "1 0 0" : "5 0 0");
+        sent.clear();
+        SDL_Event event = row.event;
+        mouse->HandleEvent(&event);
+        ASSERT_EQ(sent.size(), 1u) << row.factor;
+        EXPECT_EQ(sent[0], row.value) << row.factor;
+        EXPECT_EQ(mouse->value, row.value) << row.factor;
+    }
+    InputHandler::SetMouseFactor(0.5f);
+}
+
 TEST_F(Controls, TheLastValueIsSentAgainOnOtherEvents)
 {
     auto handler = control("3 97 0");
