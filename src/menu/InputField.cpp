@@ -15,7 +15,10 @@ InputField::InputField(std::wstring text, Menu* menu, InputHandler* handler_)
 
 void InputField::activate()
 {
-    waiting = true;
+    // Without a control no event could end the waiting, and the selection
+    // would stay on this field for good.
+    if (handler)
+        waiting = true;
 }
 
 bool InputField::selectable()

@@ -13,7 +13,8 @@ class InputHandler;
 
 class InputField : public Item {
 public:
-    // handler is not owned and may be null (the field then binds nothing).
+    // handler is not owned and may be null: the field then shows no binding
+    // and never waits.
     InputField(std::wstring text, Menu* menu, InputHandler* handler);
 
     void activate() override;

@@ -422,6 +422,25 @@ TEST_F(MenuFixture, AWaitingInputFieldTakesDownAsItsBinding)
     EXPECT_EQ(selectedText(), L"Back");
 }
 
+TEST_F(MenuFixture, AnInputFieldWithoutAControlNeverWaits)
+{
+    // A host that has no control of that name: nothing could ever end the
+    // waiting, and the selection would be stuck on the field.
+    Menu::Page* page = menu.addPage("controls", L"Controls");
+    auto* field = new Game::InputField(L"Change view", &menu, nullptr);
+    page->addItem(field);
+    page->addItem(new Game::Button(L"Back", &menu, nullptr, nullptr));
+    page->selectFirst();
+    EXPECT_EQ(field->boundName, L"");
+
+    press(SDLK_RETURN);
+    EXPECT_FALSE(field->waiting);
+    field->activate();
+    EXPECT_FALSE(field->waiting);
+    press(SDLK_DOWN);
+    EXPECT_EQ(selectedText(), L"Back");
+}
+
 // ---- text field ------------------------------------------------------------
 
 struct TextKey {
