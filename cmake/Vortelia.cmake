@@ -108,7 +108,7 @@ endfunction()
 # vortelia_fuzz(<name> SOURCES <files>... LIBS <targets>... SEEDS <lines>...)
 # A fuzz target fuzz_<name>: its sources define LLVMFuzzerTestOneInput
 # (tests/fuzz/FuzzTarget.h), which hands one input of untrusted bytes to the
-# code under test. SEEDS are the lines of its seed spec (see
+# code under test. SEEDS are the lines of its seed list (see
 # tests/fuzz/FuzzSeeds.h), written to <build>/fuzz/<name>.seeds. In the clang
 # fuzz build (VORTELIA_FUZZ, run by scripts/fuzz) the target links
 # libFuzzer. In the GCC builds it links a replay main instead, and the test
@@ -120,14 +120,14 @@ function(vortelia_fuzz name)
     target_link_libraries(fuzz_${name} PRIVATE ${ARG_LIBS} vt_fuzzseeds)
     # Seeds come from the built content too.
     add_dependencies(fuzz_${name} resources)
-    set(spec ${CMAKE_BINARY_DIR}/fuzz/${name}.seeds)
+    set(seed_list ${CMAKE_BINARY_DIR}/fuzz/${name}.seeds)
     list(JOIN ARG_SEEDS "\n" lines)
-    file(WRITE ${spec} "${lines}\n")
+    file(WRITE ${seed_list} "${lines}\n")
     if(VORTELIA_FUZZ)
         target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
     else()
         target_sources(fuzz_${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/fuzz/FuzzReplay.cpp)
-        add_test(NAME fuzz.${name}.Seeds COMMAND fuzz_${name} ${spec})
+        add_test(NAME fuzz.${name}.Seeds COMMAND fuzz_${name} ${seed_list})
         set_tests_properties(fuzz.${name}.Seeds PROPERTIES ENVIRONMENT
             "XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/test-config/fuzz_${name};VORTELIA_RESOURCES=${VORTELIA_RESOURCES_DIR};VORTELIA_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data")
     endif()

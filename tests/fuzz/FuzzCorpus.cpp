@@ -1,6 +1,6 @@
-// Writes the seeds a spec names into a corpus directory for libFuzzer, one
+// Writes the seeds a seed list names into a corpus directory for libFuzzer, one
 // file each (scripts/fuzz runs it before every fuzz run).
-//   fuzz_corpus <spec file> <corpus directory>
+//   fuzz_corpus <seed list> <corpus directory>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -11,7 +11,7 @@
 int main(int argc, char** argv)
 {
     if (argc != 3) {
-        std::fprintf(stderr, "usage: %s <seed spec> <corpus directory>\n", argv[0]);
+        std::fprintf(stderr, "usage: %s <seed list> <corpus directory>\n", argv[0]);
         return 2;
     }
     try {

@@ -1,8 +1,8 @@
-// The GCC builds' main for a fuzz target: runs every seed its spec names
+// The GCC builds' main for a fuzz target: runs every seed its seed list names
 // through the target once, so that the target keeps compiling with the code
 // it drives and the shipped content and fixtures keep loading soundly (the
 // sanitizer build catches what they must not do).
-//   fuzz_<name> <spec file> [more inputs...]
+//   fuzz_<name> <seed list> [more inputs...]
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -13,7 +13,7 @@
 int main(int argc, char** argv)
 {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: %s <seed spec> [input files...]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s <seed list> [input files...]\n", argv[0]);
         return 2;
     }
     try {

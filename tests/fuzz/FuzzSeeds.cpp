@@ -162,12 +162,12 @@ std::vector<std::string> preferencesSeeds()
             "string server_address \\x41\\n\nwstring player_name \\u{1F681} x\nbogus line\n"};
 }
 
-std::vector<Seed> seedsOf(const std::string& specFile)
+std::vector<Seed> seedsOf(const std::string& listFile)
 {
     std::vector<Seed> seeds;
-    std::istringstream spec(readWhole(specFile));
+    std::istringstream list(readWhole(listFile));
     std::string line;
-    while (std::getline(spec, line)) {
+    while (std::getline(list, line)) {
         std::istringstream words(line);
         std::string kind, a, b;
         words >> kind >> a >> b;
@@ -189,7 +189,7 @@ std::vector<Seed> seedsOf(const std::string& specFile)
             for (std::string& s : dataStreamSeeds())
                 seeds.push_back(Seed{"datastream", std::move(s)});
         } else {
-            throw std::runtime_error("unknown seed line in " + specFile + ": " + line);
+            throw std::runtime_error("unknown seed line in " + listFile + ": " + line);
         }
     }
     return seeds;

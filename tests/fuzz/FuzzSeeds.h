@@ -1,4 +1,4 @@
-// The seeds of a fuzz target, named by a spec file that the build writes
+// The seeds of a fuzz target, named by a seed list that the build writes
 // for each target (build*/fuzz/<name>.seeds, from vortelia_fuzz's SEEDS).
 // One line each:
 //   files <directory> <pattern>   every file below the directory whose name
@@ -22,7 +22,7 @@ struct Seed {
     std::string bytes;
 };
 
-std::vector<Seed> seedsOf(const std::string& specFile);
+std::vector<Seed> seedsOf(const std::string& listFile);
 std::string readWhole(const std::string& path);
 
 // The bytes of the generated seeds; public for the targets' own checks.
