@@ -11,11 +11,11 @@
 
 #include <csignal>
 #include <cstdio>
-#include <filesystem>
 #include <thread>
 
 #include "harness/GameRun.h"
 #include "harness/PrivateNetwork.h"
+#include "harness/Resources.h"
 
 namespace {
 
@@ -133,23 +133,6 @@ TEST_F(Network, HostAndJoinSeeEachOtherAndTheClientsMissile)
     expectCleanExit(server);
 }
 
-// The build's resources without one map, as links into the real ones.
-std::string resourcesWithout(const std::string& map)
-{
-    namespace fs = std::filesystem;
-    const fs::path real = std::getenv("VORTELIA_RESOURCES");
-    const fs::path copy = fs::path(E2E::ArtefactDirectory()) / "resources";
-    fs::remove_all(copy);
-    fs::create_directories(copy / "maps");
-    for (const auto& entry : fs::directory_iterator(real))
-        if (entry.path().filename() != "maps")
-            fs::create_symlink(entry.path(), copy / entry.path().filename());
-    for (const auto& entry : fs::directory_iterator(real / "maps"))
-        if (entry.path().filename() != map)
-            fs::create_symlink(entry.path(), copy / "maps" / entry.path().filename());
-    return copy.string();
-}
-
 TEST_F(Network, AClientWithoutTheMapSaysSoAndAKeyReturnsToTheStartScreen)
 {
     Player server("server");
@@ -158,7 +141,7 @@ TEST_F(Network, AClientWithoutTheMapSaysSoAndAKeyReturnsToTheStartScreen)
     ASSERT_TRUE(hosted);
 
     // The server plays the map its start screen selected: the default one.
-    Player client("client", resourcesWithout("greenvale"));
+    Player client("client", E2E::ResourcesWithout("greenvale"));
     join(client, "127.0.0.1");
     const auto box = client.game.WaitFor([](const State& s) { return s.at("errorbox") == "1"; }, 30s);
     ASSERT_TRUE(box);
