@@ -182,6 +182,42 @@ TEST_F(WorldInWindow, ClientWithoutTheServersMapShowsTheMessageAndNeverPlacesObj
     EXPECT_EQ(clientHost.messages.size(), 1u);
 }
 
+TEST_F(WorldInWindow, MapFileGivesTheFogRangeAndColourWithTheirDefaults)
+{
+    struct Case {
+        const char* what;
+        std::string fog;
+        float begin, end, colour[3];
+    };
+    const Case cases[] = {
+        {"no fog element", "", 100, 200, {0, 0, 0}},
+        {"an empty fog element", "<fog />", 100, 200, {0, 0, 0}},
+        {"one colour number", "<fog end=\"900\" color=\"0.5\" />", 100, 900, {0.5f, 0, 0}},
+        {"only the first fog counts", "<fog begin=\"10\" end=\"50\" color=\"0.5 0.25 1\" /><fog begin=\"1\" end=\"2\" />",
+         10, 50, {0.5f, 0.25f, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WorldTest::TestMaps maps;
+        maps.add("fog", WorldTest::TestMaps::threeStarts() + c.fog + WorldTest::TestMaps::landscapeAndSky());
+        maps.install();
+        // A colour the map must replace.
+        const float stale[4] = {0.9f, 0.9f, 0.9f, 0.5f};
+        renderer->SetFogAttributes(1, 2, stale);
+        RecordingHost host(renderer);
+        World w(&host, heli, "fog", false);
+        w.LoadData(); // "MapDocument"
+        EXPECT_EQ(renderer->fogStart, c.begin);
+        EXPECT_EQ(renderer->fogEnd, c.end);
+        for (int k = 0; k < 3; ++k)
+            EXPECT_EQ(renderer->fogColor[k], c.colour[k]) << k;
+        EXPECT_EQ(renderer->fogColor[3], 1.0f);
+        // Switched on only once loading ends.
+        EXPECT_FALSE(renderer->GetShowsFog());
+    }
+    TestSupport::ResetRenderer(*renderer);
+}
+
 TEST_F(WorldInWindow, ChatWindowOfAWorldDrawsWithTheWorldsRenderer)
 {
     RecordingHost host(renderer);
