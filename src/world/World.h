@@ -150,6 +150,8 @@ public:
     Res::StaticObjectManager* GetStaticObjects() const { return staticObjects.get(); }
     Gra::Skybox* GetSkybox() const { return skybox.get(); }
     const std::string& GetMapId() const { return mapId; }
+    // The "player_name" preference as the server or single-player world read it.
+    const std::wstring& GetPlayerName() const { return playerName; }
     const std::vector<Math::Matrix>& GetStartPositions() const { return startPositions; }
     const std::unordered_map<unsigned, Player>& GetPlayers() const { return players; }
     const std::vector<Net::Actor*>& GetActors() const { return actors; }

@@ -387,8 +387,12 @@ TEST(WorldLifetime, PlayerNameComesFromThePreferences)
     OS::UserDefaults::StandardDefaults()->SetWStringForKey(L"Zoë", "player_name");
     RecordingHost host;
     auto server = serverWorld(host);
+    EXPECT_EQ(server->GetPlayerName(), L"Zoë");
     // The table's entry 0 is made before the name is read.
     EXPECT_EQ(server->GetPlayers().at(0).name, L"");
+    EXPECT_EQ(World(&host, "h", "m", false).GetPlayerName(), L"Zoë");
+    // A client reads no name.
+    EXPECT_EQ(clientWorld(host)->GetPlayerName(), L"");
 }
 
 TEST(WorldLifetime, CreateAndRemoveOnEachSide)
