@@ -8,6 +8,7 @@
 #include "gra/Skybox.h"
 #include "net/Connection.h"
 #include "net/Controller.h"
+#include "NetFakes.h"
 #include "support/GlWindow.h"
 #include "world/Helicopter.h"
 #include "world/HelicopterDescription.h"
@@ -146,6 +147,8 @@ TEST_F(WorldInWindow, ServerAndClientOverLoopbackSeeBothHelicoptersAndTheClientH
     EXPECT_EQ(static_cast<Net::Actor*>(client->GetOwnHelicopter())->owner, 2u);
     EXPECT_EQ(server->GetPlayers().size(), 2u);
     EXPECT_TRUE(clientHost.messages.empty());
+    // The client loaded last: the camera is its own helicopter's.
+    EXPECT_EQ(renderer->camera, static_cast<Gra::Camera*>(client->GetOwnHelicopter()));
 
     server.reset();
     EXPECT_TRUE(pump(nullptr, client.get(), [&] { return !clientHost.messages.empty(); },
@@ -216,6 +219,55 @@ TEST_F(WorldInWindow, MapFileGivesTheFogRangeAndColourWithTheirDefaults)
         EXPECT_FALSE(renderer->GetShowsFog());
     }
     TestSupport::ResetRenderer(*renderer);
+}
+
+TEST_F(WorldInWindow, ClientCameraTakesItsOwnHelicopterWhenItComesAndLetsGoWhenItGoes)
+{
+    RecordingHost host(renderer);
+    auto transport = std::make_unique<NetTest::FakeClient>();
+    NetTest::FakeClient* net = transport.get();
+    auto client = std::make_unique<World>(&host, std::move(transport), heli);
+    unsigned sequence = 0;
+    auto send = [&](unsigned function, const std::function<void(Net::WriteDataStream&)>& write) {
+        Net::WriteDataStream w;
+        write(w);
+        ++sequence;
+        net->inbox.push_back(NetTest::PacketBuilder(sequence, unsigned(net->sent.size()))
+                                 .calls({{sequence, 0, function, NetTest::Bytes(w.GetData(), w.GetData() + w.GetLength())}})
+                                 .varint(0)
+                                 .bytes());
+        client->LoadData();
+    };
+    auto creation = [&](unsigned owner, unsigned id) {
+        return [=](Net::WriteDataStream& w) {
+            w.WriteVarint(owner);
+            w.WriteVarint(id);
+            w.Write(std::string("hli"));
+            w.Write(heli);
+        };
+    };
+    auto deletion = [](unsigned owner, unsigned id) {
+        return [=](Net::WriteDataStream& w) {
+            w.WriteVarint(owner);
+            w.WriteVarint(id);
+        };
+    };
+
+    send(1, [](Net::WriteDataStream& w) { w.Write(2u); });
+    send(7, creation(0, 1)); // the server's: not followed
+    EXPECT_EQ(renderer->camera, nullptr);
+    send(7, creation(2, 5));
+    ASSERT_NE(client->GetOwnHelicopter(), nullptr);
+    EXPECT_EQ(renderer->camera, static_cast<Gra::Camera*>(client->GetOwnHelicopter()));
+    send(8, deletion(2, 5));
+    EXPECT_EQ(client->GetOwnHelicopter(), nullptr);
+    EXPECT_EQ(renderer->camera, nullptr);
+
+    // A helicopter arriving again is followed again, and let go with the world.
+    send(7, creation(2, 6));
+    EXPECT_EQ(renderer->camera, static_cast<Gra::Camera*>(client->GetOwnHelicopter()));
+    client.reset();
+    EXPECT_EQ(renderer->camera, nullptr);
 }
 
 TEST_F(WorldInWindow, ChatWindowOfAWorldDrawsWithTheWorldsRenderer)
