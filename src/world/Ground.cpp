@@ -14,6 +14,8 @@
 #include "xml/Element.h"
 #include "xml/ElementArray.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <utility>
 
@@ -88,6 +90,53 @@ void drawElements(unsigned buffer, unsigned count, unsigned lowest, unsigned hig
         ++counted.drawCalls;
         counted.quads += run.count / GroundGrid::VerticesPerCell;
     }
+}
+
+// Whether every level of the texture has alpha 1 at every texel (or no
+// alpha at all), so that no filtering of it yields less.
+bool textureIsOpaque(unsigned name)
+{
+    if (name == 0)
+        return false;
+    glBindTexture(GL_TEXTURE_2D, name);
+    std::vector<unsigned char> alpha;
+    for (int level = 0; level < 32; ++level) {
+        GLint width = 0, height = 0, alphaBits = 0;
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, level, GL_TEXTURE_WIDTH, &width);
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, level, GL_TEXTURE_HEIGHT, &height);
+        if (width <= 0 || height <= 0)
+            return level > 0;
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, level, GL_TEXTURE_ALPHA_SIZE, &alphaBits);
+        if (alphaBits == 0)
+            continue;
+        // Rows padded to the pack alignment, whatever it is.
+        GLint alignment = 4;
+        glGetIntegerv(GL_PACK_ALIGNMENT, &alignment);
+        const std::size_t a = alignment > 0 ? std::size_t(alignment) : 1;
+        const std::size_t stride = (std::size_t(width) + a - 1) / a * a;
+        alpha.assign(stride * std::size_t(height), 0);
+        glGetTexImage(GL_TEXTURE_2D, level, GL_ALPHA, GL_UNSIGNED_BYTE, alpha.data());
+        for (GLint y = 0; y < height; ++y)
+            for (GLint x = 0; x < width; ++x)
+                if (alpha[std::size_t(y) * stride + std::size_t(x)] != 255)
+                    return false;
+    }
+    return true;
+}
+
+// Whether the alpha test as set passes a fragment of this alpha, with room
+// to spare for rounding.
+bool alphaTestPasses(float alpha)
+{
+    if (!glIsEnabled(GL_ALPHA_TEST))
+        return true;
+    GLint function = GL_ALWAYS;
+    GLfloat reference = 0;
+    glGetIntegerv(GL_ALPHA_TEST_FUNC, &function);
+    glGetFloatv(GL_ALPHA_TEST_REF, &reference);
+    if (function == GL_ALWAYS)
+        return true;
+    return (function == GL_GREATER || function == GL_GEQUAL) && alpha >= reference + 0.01f;
 }
 
 } // namespace
@@ -425,6 +474,7 @@ Ground::~Ground()
 void Ground::deleteBuffers()
 {
     deleteBuffer(baseElementBuffer);
+    deleteBuffer(cellElementBuffer);
     deleteBuffer(normalBuffer);
     deleteBuffer(texCoordBuffer);
     deleteBuffer(vertexBuffer);
@@ -513,6 +563,17 @@ void Ground::loadGraphics()
     chunkBoxes = GroundGrid::ChunkBoxes(info.cells, chunkLayout);
     tileBox = GroundGrid::Union(chunkBoxes);
     visibleScratch.assign(chunkLayout.count(), 0);
+    foggedScratch.assign(chunkLayout.count(), 0);
+    {
+        GroundGrid::ElementList cells = GroundGrid::BuildCellList(chunkLayout);
+        upload(GL_ELEMENT_ARRAY_BUFFER_ARB, cellElementBuffer, cells.indexes.size() * sizeof(std::uint32_t),
+               cells.indexes.data());
+        cellChunks = std::move(cells.chunks);
+    }
+    opaqueTextures = textureIsOpaque(texture);
+    for (const Layer& layer : layers)
+        opaqueTextures = opaqueTextures && textureIsOpaque(layer.texture);
+    glBindTexture(GL_TEXTURE_2D, 0);
 
     const std::vector<float> normals = GroundGrid::ChunkedVertices(info.normals, 3, chunkLayout);
     const std::vector<float> positions = GroundGrid::ChunkedVertices(info.positions, 3, chunkLayout);
@@ -533,9 +594,11 @@ void Ground::loadGraphics()
     world->GetRenderer()->setGround(this);
 }
 
-void Ground::drawTile(const std::vector<char>* visible, DrawCount& counted)
+void Ground::drawTile(const std::vector<char>* visible, DrawCount& counted, bool alphaTest)
 {
     Gra::GLContext& gl = Gra::GL();
+    if (!alphaTest)
+        glDisable(GL_ALPHA_TEST);
     glColor3f(1, 1, 1);
     Gra::BindVertexArrays(vertexBuffer, texCoordBuffer, normalBuffer);
     glBindTexture(GL_TEXTURE_2D, texture);
@@ -571,44 +634,159 @@ void Ground::render(const Math::Vector& eye, float viewDistance)
         return;
     const GroundGrid::TileRange across = GroundGrid::Tiles(eye.x, originOffset.x, viewDistance, tileSize.x);
     const GroundGrid::TileRange along = GroundGrid::Tiles(eye.z, originOffset.z, viewDistance, tileSize.z);
-
-    GroundGrid::Frustum frustum;
     if (culling) {
-        float projection[16], modelview[16];
-        glGetFloatv(GL_PROJECTION_MATRIX, projection);
-        glGetFloatv(GL_MODELVIEW_MATRIX, modelview);
-        frustum = GroundGrid::FrustumOf(projection, modelview);
+        renderCulled(across, along);
+        return;
     }
     const bool mirror = repeatMode == 1;
     for (long i = across.first; i <= across.last; ++i)
         for (long j = along.first; j <= along.last; ++j) {
-            const float dx = float(i) * tileSize.x, dz = float(j) * tileSize.z;
             const float sx = mirror ? mirrorScale(float(i)) : 1.0f, sz = mirror ? mirrorScale(float(j)) : 1.0f;
-            const std::vector<char>* visible = nullptr;
-            if (culling) {
-                if (!GroundGrid::Intersects(frustum, GroundGrid::Placed(tileBox, dx, dz, sx, sz)))
-                    continue;
-                bool any = false;
-                for (std::size_t c = 0; c < chunkBoxes.size(); ++c) {
-                    const bool in = GroundGrid::Intersects(frustum, GroundGrid::Placed(chunkBoxes[c], dx, dz, sx, sz));
-                    visibleScratch[c] = in;
-                    any = any || in;
-                }
-                if (!any)
-                    continue;
-                visible = &visibleScratch;
-            }
             glPushMatrix();
-            glTranslatef(dx, 0, dz);
+            glTranslatef(float(i) * tileSize.x, 0, float(j) * tileSize.z);
             if (mirror) {
                 glScalef(sx, 1, sz);
                 // One mirrored axis turns the winding round.
                 glCullFace(sx == sz ? GL_BACK : GL_FRONT);
             }
-            drawTile(visible, frame);
+            drawTile(nullptr, frame);
             glPopMatrix();
             ++frame.tiles;
         }
+    glCullFace(GL_BACK);
+}
+
+void Ground::renderCulled(const GroundGrid::TileRange& across, const GroundGrid::TileRange& along)
+{
+    float projection[16], modelview[16];
+    glGetFloatv(GL_PROJECTION_MATRIX, projection);
+    glGetFloatv(GL_MODELVIEW_MATRIX, modelview);
+    const GroundGrid::Frustum frustum = GroundGrid::FrustumOf(projection, modelview);
+
+    // The opaque passes write every fragment when no texel is translucent
+    // and the current colour passes the alpha test: then the test can go,
+    // which lets the rasteriser test depth before it shades.
+    float colour[4] = {1, 1, 1, 1};
+    glGetFloatv(GL_CURRENT_COLOR, colour);
+    const bool alphaTest = !(opaqueTextures && alphaTestPasses(colour[3]));
+
+    // Linear fog from the fragment's depth gives every fragment of a chunk
+    // that lies wholly beyond fog's end exactly the fog colour, whatever
+    // its texture and layers: such a chunk is drawn once, untextured. The
+    // margin keeps rounding of the interpolated fog distance well clear.
+    bool fogShortcut = false;
+    GroundGrid::Plane fogged;
+    float fogColour[4] = {0, 0, 0, 1};
+    if (!alphaTest && glIsEnabled(GL_FOG)) {
+        GLint mode = 0, source = 0;
+        GLfloat start = 0, end = 0;
+        glGetIntegerv(GL_FOG_MODE, &mode);
+        glGetIntegerv(GL_FOG_COORDINATE_SOURCE, &source);
+        glGetFloatv(GL_FOG_START, &start);
+        glGetFloatv(GL_FOG_END, &end);
+        glGetFloatv(GL_FOG_COLOR, fogColour);
+        if (mode == GL_LINEAR && source == GL_FRAGMENT_DEPTH && std::isfinite(start) && std::isfinite(end) &&
+            end > start && end > 0) {
+            fogShortcut = true;
+            fogged = GroundGrid::DepthAtLeast(modelview, 1.01 * double(end) + 1.0);
+        }
+    }
+
+    // Nearest tiles first, so that the depth test turns away what they hide.
+    const bool mirror = repeatMode == 1;
+    tileScratch.clear();
+    for (long i = across.first; i <= across.last; ++i)
+        for (long j = along.first; j <= along.last; ++j) {
+            PlacedTile tile;
+            tile.dx = float(i) * tileSize.x, tile.dz = float(j) * tileSize.z;
+            tile.sx = mirror ? mirrorScale(float(i)) : 1.0f, tile.sz = mirror ? mirrorScale(float(j)) : 1.0f;
+            const GroundGrid::Box box = GroundGrid::Placed(tileBox, tile.dx, tile.dz, tile.sx, tile.sz);
+            if (!GroundGrid::Intersects(frustum, box))
+                continue;
+            // Eye-plane depth of the box's nearest corner.
+            double nearest = 0;
+            for (int a = 0; a < 3; ++a) {
+                const double m = -double(modelview[2 + 4 * a]);
+                nearest += m * double(m >= 0 ? box.min[a] : box.max[a]);
+            }
+            tile.distance = float(nearest - double(modelview[14]));
+            tileScratch.push_back(tile);
+        }
+    std::stable_sort(tileScratch.begin(), tileScratch.end(),
+                     [](const PlacedTile& a, const PlacedTile& b) { return a.distance < b.distance; });
+
+    auto place = [&](const PlacedTile& tile) {
+        glPushMatrix();
+        glTranslatef(tile.dx, 0, tile.dz);
+        if (mirror) {
+            glScalef(tile.sx, 1, tile.sz);
+            // One mirrored axis turns the winding round.
+            glCullFace(tile.sx == tile.sz ? GL_BACK : GL_FRONT);
+        }
+    };
+
+    foggedScratchDraws.clear();
+    for (std::size_t t = 0; t < tileScratch.size(); ++t) {
+        const PlacedTile& tile = tileScratch[t];
+        bool textured = false, any = false;
+        for (std::size_t c = 0; c < chunkBoxes.size(); ++c) {
+            const GroundGrid::Box box = GroundGrid::Placed(chunkBoxes[c], tile.dx, tile.dz, tile.sx, tile.sz);
+            const bool in = GroundGrid::Intersects(frustum, box);
+            const bool inFog = in && fogShortcut && GroundGrid::WhollyInside(fogged, box);
+            visibleScratch[c] = in && !inFog;
+            foggedScratch[c] = inFog;
+            textured = textured || (in && !inFog);
+            any = any || in;
+        }
+        if (!any)
+            continue;
+        ++frame.tiles;
+        if (textured) {
+            place(tile);
+            drawTile(&visibleScratch, frame, alphaTest);
+            glPopMatrix();
+        }
+        if (fogShortcut) {
+            GroundGrid::CollectRuns(cellChunks, foggedScratch, runScratch);
+            for (const GroundGrid::Run& run : runScratch)
+                foggedScratchDraws.push_back(FoggedDraw{t, run});
+        }
+    }
+
+    if (!foggedScratchDraws.empty()) {
+        Gra::GLContext& gl = Gra::GL();
+        const GLboolean texturing = glIsEnabled(GL_TEXTURE_2D);
+        glDisable(GL_ALPHA_TEST);
+        glDisable(GL_BLEND);
+        glDisable(GL_TEXTURE_2D);
+        glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+        glDisableClientState(GL_COLOR_ARRAY);
+        // The fog colour twice over: fog at its end mixes it with itself.
+        glColor4f(fogColour[0], fogColour[1], fogColour[2], colour[3]);
+        gl.BindBufferARB(GL_ARRAY_BUFFER_ARB, vertexBuffer);
+        glVertexPointer(3, GL_FLOAT, 0, nullptr);
+        gl.BindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, cellElementBuffer);
+        std::size_t placed = tileScratch.size();
+        for (const FoggedDraw& draw : foggedScratchDraws) {
+            if (draw.tile != placed) {
+                if (placed != tileScratch.size())
+                    glPopMatrix();
+                place(tileScratch[draw.tile]);
+                placed = draw.tile;
+            }
+            drawRange(draw.run.lowest, draw.run.highest, draw.run.count, draw.run.first);
+            ++frame.drawCalls;
+            frame.quads += draw.run.count / GroundGrid::VerticesPerCell;
+        }
+        glPopMatrix();
+        gl.BindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, 0);
+        gl.BindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
+        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+        if (texturing)
+            glEnable(GL_TEXTURE_2D);
+        glEnable(GL_ALPHA_TEST);
+        glColor4f(1, 1, 1, colour[3]);
+    }
     glCullFace(GL_BACK);
 }
 

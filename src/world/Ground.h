@@ -184,7 +184,11 @@ private:
                    const Math::Vector& origin);
     void setUpFur();
     // One tile: every chunk when visible is null, else the marked ones.
-    void drawTile(const std::vector<char>* visible, DrawCount& counted);
+    // Without alphaTest the opaque passes draw with the alpha test off.
+    void drawTile(const std::vector<char>* visible, DrawCount& counted, bool alphaTest = true);
+    // The culled frame: the tiles nearest first, the chunks fog hides
+    // wholly drawn last and once, in the fog colour alone.
+    void renderCulled(const GroundGrid::TileRange& across, const GroundGrid::TileRange& along);
     void deleteBuffers();
 
     std::unique_ptr<LoadingInformation> loadingInformation;
@@ -210,8 +214,23 @@ private:
     bool graphicsBuilt = false;
     bool culling = true;
     FrameStatistics frame;
-    std::vector<char> visibleScratch;
+    std::vector<char> visibleScratch, foggedScratch;
     std::vector<GroundGrid::Run> runScratch;
+    // Every cell once, chunk by chunk, for the chunks wholly in fog.
+    unsigned cellElementBuffer = 0;
+    std::vector<GroundGrid::Span> cellChunks;
+    // Whether no texel of the base and layer textures is less than opaque,
+    // so that the alpha test never discards a fragment of the opaque passes.
+    bool opaqueTextures = false;
+    struct PlacedTile {
+        float dx, dz, sx, sz, distance;
+    };
+    struct FoggedDraw {
+        std::size_t tile;
+        GroundGrid::Run run;
+    };
+    std::vector<PlacedTile> tileScratch;
+    std::vector<FoggedDraw> foggedScratchDraws;
 };
 
 } // namespace Game

@@ -210,6 +210,34 @@ GroundGrid::ElementList GroundGrid::BuildElementList(unsigned layer, const std::
     return list;
 }
 
+GroundGrid::ElementList GroundGrid::BuildCellList(const ChunkLayout& layout)
+{
+    ElementList list;
+    list.indexes.reserve(std::size_t(VerticesPerCell) * layout.cellsPerRow * layout.rows);
+    list.chunks.resize(layout.count());
+    for (unsigned c = 0; c < layout.count(); ++c) {
+        Span& span = list.chunks[c];
+        span.first = unsigned(list.indexes.size());
+        layout.forEachCell(c, [&](unsigned i, unsigned j) {
+            const std::uint32_t a = layout.vertex(c, i, j), b = a + 1, cc = layout.vertex(c, i + 1, j + 1),
+                                d = cc - 1;
+            list.indexes.insert(list.indexes.end(), {a, b, d, b, cc, d});
+            span.count += VerticesPerCell;
+        });
+        if (span.count > 0) {
+            // A chunk's points are numbered in one dense range.
+            span.lowest = layout.vertex(c, layout.firstRow(c), layout.firstColumn(c));
+            span.highest = layout.vertex(c, layout.firstRow(c) + layout.rowsOf(c),
+                                         layout.firstColumn(c) + layout.columnsOf(c));
+        }
+    }
+    if (!list.indexes.empty()) {
+        list.lowest = list.chunks.front().lowest;
+        list.highest = list.chunks.back().highest;
+    }
+    return list;
+}
+
 std::vector<std::uint8_t> GroundGrid::EdgeColours(unsigned layer, const std::vector<Quad>& quads,
                                                  const ChunkLayout& layout)
 {
@@ -356,6 +384,26 @@ bool GroundGrid::Intersects(const Frustum& frustum, const Box& box)
             return false;
     }
     return true;
+}
+
+GroundGrid::Plane GroundGrid::DepthAtLeast(const float modelview[16], double depth)
+{
+    // Eye z is row 2 of the modelview: -z - depth >= 0.
+    Plane plane;
+    plane.a = -double(modelview[2]);
+    plane.b = -double(modelview[6]);
+    plane.c = -double(modelview[10]);
+    plane.d = -double(modelview[14]) - depth;
+    return plane;
+}
+
+bool GroundGrid::WhollyInside(const Plane& plane, const Box& box)
+{
+    // The corner least far along the plane's normal.
+    const double d = plane.d + plane.a * double(plane.a >= 0 ? box.min[0] : box.max[0]) +
+                     plane.b * double(plane.b >= 0 ? box.min[1] : box.max[1]) +
+                     plane.c * double(plane.c >= 0 ? box.min[2] : box.max[2]);
+    return d >= 0;
 }
 
 void GroundGrid::CollectRuns(const std::vector<Span>& chunks, const std::vector<char>& visible, std::vector<Run>& runs)

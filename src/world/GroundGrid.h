@@ -153,6 +153,9 @@ struct GroundGrid {
     // With mode EdgeQuads the same for the cells a layer blends over.
     static ElementList BuildElementList(unsigned layer, const std::vector<Quad>& quads, const ChunkLayout& layout,
                                         VBOMode mode = FullQuads);
+    // Every cell once, in the same triangles: the terrain's shape alone, for
+    // chunks whose every fragment fog turns into the fog colour.
+    static ElementList BuildCellList(const ChunkLayout& layout);
     // The blended edges' colour at every GL vertex, four bytes each:
     // (255, 255, 255, 255) where the point carries the layer, else alpha 0.
     // Edges are drawn over the terrain's own vertex arrays with this colour,
@@ -192,6 +195,17 @@ struct GroundGrid {
     static Frustum FrustumOf(const float projection[16], const float modelview[16]);
     // False only when the box lies wholly outside one plane.
     static bool Intersects(const Frustum& frustum, const Box& box);
+
+    // The half-space (inside where a x + b y + c z + d >= 0) of the points
+    // at least depth in front of the eye plane of a column-major modelview:
+    // -z in eye coordinates >= depth. Linear fog's distance is never less
+    // than that depth (it is either the eye-plane depth or the radial one).
+    struct Plane {
+        double a = 0, b = 0, c = 0, d = 0;
+    };
+    static Plane DepthAtLeast(const float modelview[16], double depth);
+    // Whether every point of the box lies inside the plane's half-space.
+    static bool WhollyInside(const Plane& plane, const Box& box);
 
     // Joins the spans of consecutive visible chunks into one draw each;
     // empty chunks neither draw nor break a run.

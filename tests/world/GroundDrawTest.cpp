@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <limits>
 #include <memory>
@@ -34,14 +35,21 @@ constexpr unsigned Width = 200, Height = 150;
 const Pixel Red{200, 40, 40, 255}, Green{40, 200, 40, 255}, Blue{40, 40, 200, 255};
 
 // One frame of the terrain alone, in the state the renderer's frame gives it.
-void frame(Game::Ground& ground, Gra::Camera& camera, const Math::Vector& eye, float viewDistance)
+// With fog, over a sky blue that the fog colour must not be mistaken for.
+void frame(Game::Ground& ground, Gra::Camera& camera, const Math::Vector& eye, float viewDistance, bool fog = false)
 {
-    glClearColor(0, 0, 0, 1);
+    if (fog)
+        glClearColor(0.25f, 0.45f, 0.85f, 1);
+    else
+        glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
     camera.ApplyTransformation();
-    glDisable(GL_FOG);
+    if (fog)
+        glEnable(GL_FOG);
+    else
+        glDisable(GL_FOG);
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     glEnableClientState(GL_NORMAL_ARRAY);
@@ -251,34 +259,46 @@ struct View {
 };
 
 // Draws every view culled and in full and compares the pictures pixel by
-// pixel; returns the quads each submitted, summed over the views.
+// pixel; returns the quads each submitted, summed over the views. With fog
+// on (the renderer's fog) and its colour given, each view must also show
+// terrain wholly in fog, which the culled drawing draws in that colour alone.
 void compareCulledWithFull(Game::Ground& ground, const std::vector<View>& views, float viewDistance,
-                           unsigned long& culledQuads, unsigned long& fullQuads)
+                           unsigned long& culledQuads, unsigned long& fullQuads, bool fog = false,
+                           const Pixel* fogPixel = nullptr)
 {
     culledQuads = fullQuads = 0;
     for (const View& v : views) {
         SCOPED_TRACE(v.what);
         TestSupport::LookCamera camera(v.eye, v.target);
         ground.setCulling(false);
-        frame(ground, camera, v.eye, viewDistance);
+        frame(ground, camera, v.eye, viewDistance, fog);
         const std::vector<Pixel> full = TestSupport::backBuffer(Width, Height);
         fullQuads += ground.lastFrame().quads;
+        // Twice, so that a state the first culled frame leaves behind shows.
         ground.setCulling(true);
-        frame(ground, camera, v.eye, viewDistance);
+        frame(ground, camera, v.eye, viewDistance, fog);
+        frame(ground, camera, v.eye, viewDistance, fog);
         const std::vector<Pixel> culled = TestSupport::backBuffer(Width, Height);
         culledQuads += ground.lastFrame().quads;
         EXPECT_LE(ground.lastFrame().quads, fullQuads);
 
-        unsigned differing = 0, lit = 0;
+        unsigned differing = 0, lit = 0, fogged = 0;
         for (std::size_t k = 0; k < full.size(); ++k) {
             differing += full[k].r != culled[k].r || full[k].g != culled[k].g || full[k].b != culled[k].b;
             lit += full[k].r + full[k].g + full[k].b > 0;
+            fogged += fogPixel != nullptr && full[k].r == fogPixel->r && full[k].g == fogPixel->g &&
+                      full[k].b == fogPixel->b;
         }
         EXPECT_EQ(differing, 0u);
         EXPECT_GT(lit, full.size() / 4) << "the view shows too little terrain to compare";
+        if (fogPixel != nullptr) {
+            EXPECT_GT(fogged, full.size() / 100) << "the view shows too little terrain wholly in fog";
+        }
         if (differing != 0)
-            TestSupport::saveBackBuffer(std::string("ground-culled-") + v.what, Width, Height);
+            TestSupport::saveBackBuffer(std::string("ground-culled-") + v.what + (fog ? "-fog" : ""), Width,
+                                        Height);
     }
+    glDisable(GL_FOG);
 }
 
 TEST_F(GroundPicture, CulledDrawingGivesTheSamePixelsAsTheFullDrawing)
@@ -307,7 +327,43 @@ TEST_F(GroundPicture, CulledDrawingGivesTheSamePixelsAsTheFullDrawing)
         unsigned long culledQuads = 0, fullQuads = 0;
         compareCulledWithFull(*ground, views, d, culledQuads, fullQuads);
         EXPECT_LT(culledQuads * 2, fullQuads) << "culling should leave out most of what is off screen";
+
+        // In a grey fog: what lies wholly beyond its end is drawn in its
+        // colour alone, untextured, and must still match to the pixel.
+        const float grey[4] = {0.6f, 0.62f, 0.64f, 1};
+        renderer->SetFogAttributes(150, 300, grey);
+        const std::vector<View> foggy = {
+            {{0, 70, 0}, {300, 55, 120}, "on the ground in fog"},
+            {{20, 300, 20}, {200, 0, 160}, "300 m above in fog"},
+            {{256, 90, -300}, {256, 60, 400}, "along a tile edge in fog"},
+            {{700, 140, 640}, {1100, 40, 900}, "into the mirrored tiles in fog"},
+        };
+        const Pixel greyPixel{153, 158, 163, 255};
+        compareCulledWithFull(*ground, foggy, renderer->viewDistance, culledQuads, fullQuads, true, &greyPixel);
+        renderer->SetFogAttributes(300, 500, fogColour);
     }
+}
+
+TEST_F(GroundPicture, ATranslucentTexelKeepsTheAlphaTestAndTheFogHasNoShortcut)
+{
+    // Three texels in four of the base texture are clear, so that the alpha
+    // test discards its fragments near and far (its smaller mipmaps average
+    // to alpha 1/4) and the background shows through, in fog as well: the
+    // culled drawing must keep the test and draw those chunks textured.
+    MapFiles bumpy;
+    XML::Element* landscape = bumpyMap(bumpy, "repeat");
+    std::vector<std::uint8_t> rgba;
+    for (unsigned i = 0; i < 8; ++i)
+        for (unsigned j = 0; j < 8; ++j)
+            rgba.insert(rgba.end(), {90, 140, 60, std::uint8_t(i % 2 == 1 && j % 2 == 1 ? 255 : 0)});
+    TestSupport::writePng(bumpy.dir() + "/base.png", 8, 8, rgba);
+    auto ground = std::make_unique<Game::Ground>(world.get(), bumpy.mapFile(), landscape);
+    ground->loadGraphics();
+    const float grey[4] = {0.6f, 0.62f, 0.64f, 1};
+    renderer->SetFogAttributes(150, 300, grey);
+    const std::vector<View> views = {{{0, 70, 0}, {300, 55, 120}, "on the ground in fog"}};
+    unsigned long culledQuads = 0, fullQuads = 0;
+    compareCulledWithFull(*ground, views, renderer->viewDistance, culledQuads, fullQuads, true);
 }
 
 TEST_F(GroundPicture, CulledDrawingOfTheShippedMapMatchesFromItsStart)
@@ -329,6 +385,23 @@ TEST_F(GroundPicture, CulledDrawingOfTheShippedMapMatchesFromItsStart)
     };
     unsigned long culledQuads = 0, fullQuads = 0;
     compareCulledWithFull(ground, views, renderer->viewDistance, culledQuads, fullQuads);
+    EXPECT_LT(culledQuads * 3, fullQuads);
+
+    // With the map's fog on, as the game draws it, and from the benchmark's
+    // eyes. On the ground the hills hide most of what lies beyond the fog;
+    // from above it shows.
+    const std::vector<View> onTheGround = {
+        {{0, 30, -10}, {0, 18, -120}, "the first start position in fog"},
+        {{-15, 30, -30}, {60, 20, -30}, "behind the start, facing +x, in fog"},
+    };
+    compareCulledWithFull(ground, onTheGround, renderer->viewDistance, culledQuads, fullQuads, true);
+    EXPECT_LT(culledQuads * 3, fullQuads);
+    const std::vector<View> above = {
+        {{-15, 330, -30}, {60, 300, -30}, "300 m above, in fog"},
+        {{0, 330, -10}, {0, 200, -400}, "300 m above the start, in fog"},
+    };
+    const Pixel fogPixel{184, 204, 224, 255};
+    compareCulledWithFull(ground, above, renderer->viewDistance, culledQuads, fullQuads, true, &fogPixel);
     EXPECT_LT(culledQuads * 3, fullQuads);
 }
 

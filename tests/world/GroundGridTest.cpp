@@ -451,6 +451,69 @@ TEST(GroundCulling, BoxesOutsideAnyPlaneOfTheFrustumAreCulled)
     EXPECT_TRUE(GroundGrid::Intersects(GroundGrid::FrustumOf(projection, moved), box(-1, -1, 5, 1, 1, 8)));
 }
 
+TEST(GroundCulling, OnlyBoxesWhollyBeyondTheDepthLieInItsHalfSpace)
+{
+    // The eye at the origin looking down -z, then turned to look down +x
+    // (a quarter turn about y) and moved 50 along x.
+    const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    const float turned[16] = {0, 0, -1, 0, 0, 1, 0, 0, 1, 0, 0, 0, 0, 0, 50, 1};
+    struct Case {
+        const float* modelview;
+        GroundGrid::Box b;
+        bool beyond;
+        const char* what;
+    } cases[] = {
+        {identity, box(-5, -5, -140, 5, 5, -120), true, "ahead, wholly beyond"},
+        {identity, box(-5, -5, -120, 5, 5, -99), false, "across the depth"},
+        {identity, box(-5, -5, -99, 5, 5, -80), false, "ahead, nearer"},
+        {identity, box(-5, -5, 120, 5, 5, 140), false, "behind the eye"},
+        // Depth counts along the view, not sideways: far to the side of a
+        // near point is still near.
+        {identity, box(500, -5, -60, 510, 5, -50), false, "far to the side"},
+        {identity, box(-510, 300, -130, -500, 310, -110), true, "to the side and beyond"},
+        {turned, box(155, -5, -5, 170, 5, 5), true, "turned: ahead along +x, beyond"},
+        {turned, box(140, -5, -5, 160, 5, 5), false, "turned: across"},
+        {turned, box(-170, -5, -5, -155, 5, 5), false, "turned: behind"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(GroundGrid::WhollyInside(GroundGrid::DepthAtLeast(c.modelview, 100), c.b), c.beyond) << c.what;
+    const float broken[16] = {0, 0, 0, 0, 0, 0, 0, 0, NAN, 0, 0, 0, 0, 0, 0, 1};
+    EXPECT_FALSE(GroundGrid::WhollyInside(GroundGrid::DepthAtLeast(broken, 100), box(-1, -1, -500, 1, 1, -400)));
+}
+
+TEST(GroundCells, TheCellListHoldsEveryCellOnceInEachChunksOwnRange)
+{
+    const unsigned side = 37;
+    const GroundGrid::ChunkLayout layout(side, side);
+    const auto points = pointsOfVertices(layout);
+    const GroundGrid::ElementList list = GroundGrid::BuildCellList(layout);
+    ASSERT_EQ(list.indexes.size(), std::size_t(GroundGrid::VerticesPerCell) * side * side);
+    ASSERT_EQ(list.chunks.size(), layout.count());
+    std::set<unsigned> seen;
+    unsigned next = 0;
+    for (unsigned c = 0; c < layout.count(); ++c) {
+        const GroundGrid::Span& s = list.chunks[c];
+        EXPECT_EQ(s.first, next);
+        EXPECT_EQ(s.count, GroundGrid::VerticesPerCell * layout.rowsOf(c) * layout.columnsOf(c));
+        next += s.count;
+        for (unsigned k = s.first; k < s.first + s.count; k += GroundGrid::VerticesPerCell) {
+            const unsigned i = points.at(list.indexes[k]).first, j = points.at(list.indexes[k]).second;
+            // The triangles of the layer lists, on the same diagonal.
+            const std::pair<unsigned, unsigned> corners[6] = {{i, j},     {i, j + 1},     {i + 1, j},
+                                                              {i, j + 1}, {i + 1, j + 1}, {i + 1, j}};
+            for (unsigned v = 0; v < 6; ++v) {
+                EXPECT_EQ(points.at(list.indexes[k + v]), corners[v]);
+                EXPECT_GE(list.indexes[k + v], s.lowest);
+                EXPECT_LE(list.indexes[k + v], s.highest);
+            }
+            EXPECT_TRUE(seen.insert(i * side + j).second) << "cell " << i << " " << j << " twice";
+        }
+    }
+    EXPECT_EQ(seen.size(), std::size_t(side) * side);
+    EXPECT_EQ(list.lowest, 0u);
+    EXPECT_EQ(list.highest, layout.vertexCount() - 1);
+}
+
 TEST(GroundCulling, PlacedBoxesFollowTheTileTranslationAndMirroring)
 {
     const GroundGrid::Box b = box(1, 0, 2, 3, 5, 4);
