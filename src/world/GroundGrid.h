@@ -51,8 +51,9 @@ struct GroundGrid {
     // leave the split to the driver, and the blended edge quads must cover
     // their opaque cells exactly, depth for depth, wherever they are drawn.
     static constexpr unsigned VerticesPerCell = 6;
-    // Cells per side of the chunks a frame culls.
-    static constexpr unsigned ChunkCells = 16;
+    // Cells per side of the chunks a frame culls. Smaller chunks hug the
+    // view and fog's end more tightly; their runs still join into few draws.
+    static constexpr unsigned ChunkCells = 8;
     // The most tiles drawn along either axis, however small the tiles are
     // next to the view distance.
     static constexpr long MaxTilesPerAxis = 64;
