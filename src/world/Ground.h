@@ -225,12 +225,26 @@ private:
     struct PlacedTile {
         float dx, dz, sx, sz, distance;
     };
+    // A chunk of a tile the frustum holds, and the pass it is drawn in:
+    // band 0 textured, band 1 wholly in fog (after the occlusion queries).
+    struct SeenChunk {
+        unsigned tile, chunk, band;
+        bool fogged, hidden;
+    };
     struct FoggedDraw {
         std::size_t tile;
         GroundGrid::Run run;
     };
     std::vector<PlacedTile> tileScratch;
+    std::vector<SeenChunk> seenScratch;
     std::vector<FoggedDraw> foggedScratchDraws;
+    // Occlusion queries, when GL has them: the chunks wholly in fog are
+    // drawn only where their boxes pass the depth test against the
+    // textured terrain drawn before them.
+    struct Queries;
+    std::unique_ptr<Queries> queries;
+    // Marks the seen chunks of the band whose boxes no sample of passes.
+    void hideOccluded(unsigned band, const float modelview[16]);
 };
 
 } // namespace Game

@@ -396,6 +396,11 @@ TEST_F(GroundPicture, CulledDrawingOfTheShippedMapMatchesFromItsStart)
     };
     compareCulledWithFull(ground, onTheGround, renderer->viewDistance, culledQuads, fullQuads, true);
     EXPECT_LT(culledQuads * 3, fullQuads);
+    // What fog hides wholly is drawn once, and only where the nearer
+    // terrain leaves it a chance to be seen: far less than without fog.
+    unsigned long plainQuads = 0;
+    compareCulledWithFull(ground, onTheGround, renderer->viewDistance, plainQuads, fullQuads);
+    EXPECT_LT(culledQuads * 2, plainQuads);
     const std::vector<View> above = {
         {{-15, 330, -30}, {60, 300, -30}, "300 m above, in fog"},
         {{0, 330, -10}, {0, 200, -400}, "300 m above the start, in fog"},
