@@ -614,6 +614,13 @@ void World::ClientLeftCleanup(unsigned number)
 {
     if (!controller)
         return;
+    // A client leaves once: a server asking again and again, and never
+    // acknowledging, would otherwise fill the queue with the same answer.
+    if (mode != ServerMode) {
+        if (departureAnnounced)
+            return;
+        departureAnnounced = true;
+    }
     Net::WriteDataStream payload;
     payload.WriteVarint(number);
     callAll(*controller, FunctionPlayerLeft, payload);

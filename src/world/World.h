@@ -242,6 +242,8 @@ private:
     bool destroying = false;
     // A client tells its player once that the server went silent.
     bool disconnectShown = false;
+    // A client announces its own departure once.
+    bool departureAnnounced = false;
 };
 
 // The physics world's leave-world handler: reads the body's matrix, nothing more.

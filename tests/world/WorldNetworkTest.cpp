@@ -456,6 +456,25 @@ TEST(WorldHostilePeer, ClientTakesFromItsServerOnlyWhatMakesSense)
              EXPECT_EQ(c.world->GetPlayers().count(2), 1u);
              EXPECT_EQ(c.world->GetPlayers().count(0), 1u);
          }},
+        {"a server that asks again and again for the own clean-up gets one answer",
+         [](ClientHarness& c) {
+             // The server acknowledges nothing from here on, so whatever the
+             // client queues for it stays queued.
+             c.send({{1, u32(2)}});
+             for (unsigned packet = 0; packet < 20; ++packet) {
+                 std::vector<Call> calls(100, Call{5, {}});
+                 ++c.sequence;
+                 std::vector<PacketBuilder::Call> list;
+                 for (const Call& call : calls)
+                     list.push_back({c.sequence, 0, call.function, call.data});
+                 c.net->inbox.push_back(PacketBuilder(c.sequence, 0).calls(list).varint(0).bytes());
+                 c.world->GetController()->Synchronise();
+             }
+             unsigned departures = 0;
+             for (const auto& call : c.world->GetController()->PeerWithNumber(0)->calls)
+                 departures += call.actor == 0 && call.function == 6;
+             EXPECT_EQ(departures, 1u);
+         }},
         {"functions bound to nothing are skipped",
          [](ClientHarness& c) {
              c.send({{2, {}}, {4, {5}}, {10, {}}, {~0u, {1}}, {1, u32(2)}});
