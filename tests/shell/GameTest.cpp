@@ -11,6 +11,8 @@
 #include "gra/LoadScreen.h"
 #include "menu/ErrorBox.h"
 #include "menu/InputHandler.h"
+#include "menu/Item.h"
+#include "menu/MainMenu.h"
 #include "shell/Game.h"
 #include "shell/SDLMain.h"
 #include "world/Helicopter.h"
@@ -129,6 +131,21 @@ TEST_F(Application, EscapeOpensThePauseMenuAndASecondEscapeClosesIt)
     press(SDLK_ESCAPE);
     EXPECT_FALSE(game->IsMenuOpen());
     ASSERT_NE(nullptr, game->GetWorld());
+
+    // Left on its "Really" page, the menu opens again on its first page.
+    Game::MainMenu* menu = game->GetMainMenu();
+    press(SDLK_ESCAPE);
+    press(SDLK_UP);
+    press(SDLK_UP);
+    press(SDLK_RETURN);
+    ASSERT_EQ(menu->pages.at("quit"), menu->current());
+    press(SDLK_ESCAPE);
+    EXPECT_FALSE(game->IsMenuOpen());
+    ASSERT_NE(nullptr, game->GetWorld());
+    press(SDLK_ESCAPE);
+    EXPECT_EQ(menu->pages.at("pause"), menu->current());
+    ASSERT_NE(nullptr, menu->current()->selectedItem());
+    EXPECT_EQ(L"Go on", menu->current()->selectedItem()->text);
 }
 
 TEST_F(Application, ControlsWriteTheOwnHelicoptersInputsAndTheLastEventWins)
