@@ -1,7 +1,8 @@
 // One scene stepped through the physics layer and, for comparison, written
 // straight against Bullet: a 257 x 257 terrain as a triangle tree, eight
 // two-part helicopter hulls and fifty missile cylinders, all driven by force
-// callbacks, for 1,200 steps of 1/120 s.
+// callbacks, for 1,200 steps of 1/120 s; and the same with the missiles
+// flying high above the terrain all the time.
 #include <benchmark/benchmark.h>
 
 #include <btBulletDynamicsCommon.h>
@@ -59,10 +60,13 @@ struct Start {
 };
 
 Start helicopterStart(int k) { return {{-60.0f + 15 * k, 40.0f + 3 * k, 10.0f * (k % 3)}, {2, 0, 1}}; }
-Start missileStart(int k)
+// Aloft, the missiles fly their whole ten seconds without reaching the
+// terrain (a quarter of gravity takes them down about 120 m): what the
+// layer spends on a fast body then is only its look-ahead for triangles.
+Start missileStart(int k, float aloft)
 {
     const float a = k * 0.7f;
-    return {{20 * std::cos(a), 30.0f + (k % 5), 20 * std::sin(a)},
+    return {{20 * std::cos(a), 30.0f + aloft + (k % 5), 20 * std::sin(a)},
             {50 * std::cos(a), -8.0f - (k % 4), 50 * std::sin(a)}};
 }
 
@@ -124,7 +128,7 @@ struct LayerScene {
 
     std::vector<float> matrices = std::vector<float>(16 * (kHelicopters + kMissiles));
 
-    LayerScene()
+    explicit LayerScene(float aloft = 0)
     {
         const float lo[3] = {-1500, -50, -1500}, hi[3] = {1500, 1500, 1500};
         NewtonSetWorldSize(world, lo, hi);
@@ -165,7 +169,7 @@ struct LayerScene {
             NewtonBody* b = NewtonCreateBody(world, cyl);
             NewtonReleaseCollision(world, cyl);
             NewtonBodySetMassMatrix(b, 100, inertia[0] * 100, inertia[1] * 100, inertia[2] * 100);
-            place(b, missileStart(k), slot++);
+            place(b, missileStart(k, aloft), slot++);
             NewtonBodySetForceAndTorqueCallback(b, missileCallback);
         }
     }
@@ -193,8 +197,9 @@ struct LayerScene {
 // ---- straight against Bullet ------------------------------------------------
 // The same bodies as the layer makes of the calls above, down to the
 // rounding of their inertia and start rotation: both scenes then fly the
-// same paths and hit the same triangles, and only the layer's own cost
-// differs between them.
+// same paths until the bodies meet the terrain. There plain Bullet, with its
+// own swept sphere, lets missiles into and through the triangles, while the
+// layer holds them at the surface, where they soon lie still and rest.
 
 struct DirectScene {
     btDefaultCollisionConfiguration configuration;
@@ -300,8 +305,8 @@ struct DirectScene {
         }
         inertia = btVector3(second.y() + second.z(), second.x() + second.z(), second.x() + second.y()) * mass;
     }
-    // The layer's rule: a swept test in every step a body moves further
-    // than half its thinnest extent.
+    // Bullet's own swept sphere, in every step a body moves further than
+    // half its thinnest extent.
     static void continuous(btRigidBody* b)
     {
         btVector3 lo, hi;
@@ -312,7 +317,7 @@ struct DirectScene {
         b->setCcdSweptSphereRadius(smallest * 0.8f);
     }
 
-    DirectScene()
+    explicit DirectScene(float aloft = 0)
     {
         world.setGravity(btVector3(0, 0, 0));
         world.setInternalTickCallback(pre, this, true);
@@ -357,7 +362,7 @@ struct DirectScene {
             const btVector3 inertia = btVector3(trace - m[0], trace - m[1], trace - m[2]) * 100;
             btRigidBody* b = add(cyl, 100, inertia);
             continuous(b);
-            place(b, missileStart(k), btVector3(0, 0, 0), true, slot++);
+            place(b, missileStart(k, aloft), btVector3(0, 0, 0), true, slot++);
         }
     }
     void place(btRigidBody* b, const Start& s, const btVector3& centre, bool missile, int slot)
@@ -399,10 +404,19 @@ void runScene(benchmark::State& state)
     state.counters["us_per_step"] = total / double(state.iterations()) / kSteps * 1e6;
 }
 
+template <class Scene>
+struct Aloft : Scene {
+    Aloft() : Scene(400) {}
+};
+
 void BM_Layer(benchmark::State& state) { runScene<LayerScene>(state); }
 void BM_DirectBullet(benchmark::State& state) { runScene<DirectScene>(state); }
+void BM_LayerMissilesAloft(benchmark::State& state) { runScene<Aloft<LayerScene>>(state); }
+void BM_DirectBulletMissilesAloft(benchmark::State& state) { runScene<Aloft<DirectScene>>(state); }
 
 BENCHMARK(BM_Layer)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(8);
 BENCHMARK(BM_DirectBullet)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(8);
+BENCHMARK(BM_LayerMissilesAloft)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(8);
+BENCHMARK(BM_DirectBulletMissilesAloft)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(8);
 
 } // namespace

@@ -17,23 +17,42 @@ btCollisionShape* bodyShape(NewtonBody* b)
     return b->centreWrapper ? static_cast<btCollisionShape*>(b->centreWrapper.get()) : b->collision->shape.get();
 }
 
+// The least half extent of any of the shape's convex parts: how thin the
+// body is where it is thinnest.
+btScalar thinnest(const btCollisionShape* shape)
+{
+    if (shape->isCompound()) {
+        const btCompoundShape* compound = static_cast<const btCompoundShape*>(shape);
+        btScalar least = BT_LARGE_FLOAT;
+        for (int i = 0; i < compound->getNumChildShapes(); ++i)
+            least = std::min(least, thinnest(compound->getChildShape(i)));
+        return least;
+    }
+    btVector3 lo, hi;
+    shape->getAabb(btTransform::getIdentity(), lo, hi);
+    const btVector3 half = (hi - lo) * btScalar(0.5);
+    return std::min(half.x(), std::min(half.y(), half.z()));
+}
+
 // Fast, thin bodies (the missile) would pass through the terrain's single
-// layer of triangles between two steps; Bullet's swept sphere stops that.
-// Every moving body gets it, but Bullet sweeps a body only in a step that
-// moves it further than half its thinnest extent, so the cost follows the
-// need: a missile pays in every step, a helicopter (about 0.8 m, so 96 m/s
-// at 120 steps a second) only if it ever falls or is flung that fast.
+// layer of triangles between two steps; the world looks ahead for the
+// triangles a body would go into in every step in which some point of it
+// moves further than half its thinnest part (see SweptWorld), so the cost
+// follows the need: a missile in flight pays in every step, a helicopter
+// only when it is fast. Bullet's own sweep, of a small sphere about the
+// centre, stays off: it lets a long body in end first.
 void setContinuousCollision(NewtonBody* b)
 {
-    btVector3 lo, hi;
-    btTransform identity = btTransform::getIdentity();
-    bodyShape(b)->getAabb(identity, lo, hi);
-    btVector3 half = (hi - lo) * btScalar(0.5);
-    btScalar smallest = std::min(half.x(), std::min(half.y(), half.z()));
-    if (!std::isfinite(smallest) || smallest <= 0)
+    btCollisionShape* shape = bodyShape(b);
+    btScalar smallest = thinnest(shape);
+    if (!std::isfinite(smallest) || smallest <= 0 || smallest >= BT_LARGE_FLOAT)
         smallest = btScalar(0.05);
-    b->rigid->setCcdMotionThreshold(smallest);
-    b->rigid->setCcdSweptSphereRadius(smallest * btScalar(0.8));
+    btVector3 centre;
+    btScalar radius;
+    shape->getBoundingSphere(centre, radius);
+    b->sweepAbove = smallest;
+    b->reach = std::isfinite(radius) ? centre.length() + radius : 0;
+    b->rigid->setCcdMotionThreshold(0);
 }
 
 // Bullet fixes a body's static or dynamic nature and its shape's proxy
@@ -82,6 +101,8 @@ NewtonBody* NewtonCreateBody(const NewtonWorld* world, const NewtonCollision* co
     info.m_angularDamping = 0; // likewise applied as a torque
     b->rigid.reset(new btRigidBody(info));
     b->rigid->setUserPointer(b);
+    if (b->collision->kind == NewtonCollision::Tree)
+        b->rigid->setCollisionFlags(b->rigid->getCollisionFlags() | btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK);
     b->lastReported = b->lastGood = b->rigid->getWorldTransform();
     w->dynamics.addRigidBody(b->rigid.get());
     w->bodies.push_back(b);

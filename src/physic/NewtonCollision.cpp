@@ -4,12 +4,15 @@
 #include "physic/NewtonInternal.h"
 
 #include <BulletCollision/CollisionShapes/btEmptyShape.h>
+#include <BulletCollision/CollisionShapes/btTriangleShape.h>
 #include <LinearMath/btConvexHullComputer.h>
 
 #include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
+#include <cstdio>
+#include <cstdlib>
 
 using namespace NewtonKit;
 
@@ -124,6 +127,59 @@ const float* pointAt(const float* points, int strideInBytes, int i)
 }
 
 } // namespace
+
+// A triangle of a tree is a single surface without an inside, and Bullet's
+// contacts with one are those of two convex shapes: the normal it finds for
+// a body lying on a large triangle, or pressed into one by more than half
+// the thickness of one of its parts, now and then points across or down
+// through the triangle, and such a contact holds the body in or drags it on
+// through. A contact inside a triangle always has the triangle's normal,
+// towards the side the body's centre is on, and the distance of the
+// touching part's lowest point from the plane there. Contacts on an edge or
+// a corner keep their own normal: there the body may well be beside the
+// triangle rather than over it.
+bool NewtonKit::keepTreeSide(btManifoldPoint& point, const btCollisionObjectWrapper* a, int, int,
+                             const btCollisionObjectWrapper* b, int, int)
+{
+    const bool treeIsA = a->getCollisionShape()->getShapeType() == TRIANGLE_SHAPE_PROXYTYPE;
+    const btCollisionObjectWrapper* tree = treeIsA ? a : b;
+    const btCollisionObjectWrapper* body = treeIsA ? b : a;
+    if (tree->getCollisionShape()->getShapeType() != TRIANGLE_SHAPE_PROXYTYPE || !body->getCollisionShape()->isConvex())
+        return false;
+    const btTriangleShape* triangle = static_cast<const btTriangleShape*>(tree->getCollisionShape());
+    const btTransform& place = tree->getWorldTransform();
+    const btVector3 p = place * triangle->m_vertices1[0], q = place * triangle->m_vertices1[1],
+                    r = place * triangle->m_vertices1[2];
+    btVector3 face = (q - p).cross(r - p);
+    if (!(face.length2() > SIMD_EPSILON))
+        return false;
+    face.normalize();
+    if (face.dot(body->getCollisionObject()->getWorldTransform().getOrigin() - p) < 0)
+        face = -face;
+    // The manifold's normal points towards its first body.
+    const btVector3 out = treeIsA ? -point.m_normalWorldOnB : point.m_normalWorldOnB;
+    const btVector3& onTree = treeIsA ? point.m_positionWorldOnA : point.m_positionWorldOnB;
+    if (out.dot(face) > btScalar(0.999) || !onTriangle(p, q, r, face, onTree, kEdgeBand))
+        return false;
+    const btConvexShape* convex = static_cast<const btConvexShape*>(body->getCollisionShape());
+    const btTransform& at = body->getWorldTransform();
+    btVector3 onBody = at * convex->localGetSupportingVertex(-face * at.getBasis());
+    btScalar depth = face.dot(onBody - p);
+    if (!onTriangle(p, q, r, face, onBody - face * depth, 0)) {
+        // The part's lowest point is over another triangle: keep the depth
+        // Bullet found here, along the right normal.
+        onBody = treeIsA ? point.m_positionWorldOnB : point.m_positionWorldOnA;
+        depth = point.getDistance();
+    }
+    const btVector3 onFace = onBody - face * depth;
+    point.m_positionWorldOnA = treeIsA ? onFace : onBody;
+    point.m_positionWorldOnB = treeIsA ? onBody : onFace;
+    point.m_normalWorldOnB = treeIsA ? -face : face;
+    point.m_distance1 = depth;
+    point.m_localPointA = a->getCollisionObject()->getWorldTransform().invXform(point.m_positionWorldOnA);
+    point.m_localPointB = b->getCollisionObject()->getWorldTransform().invXform(point.m_positionWorldOnB);
+    return false;
+}
 
 void NewtonKit::retain(NewtonCollision* c) { ++c->references; }
 

@@ -119,6 +119,11 @@ struct NewtonBody {
     btTransform lastReported;
     btTransform lastGood;
     std::vector<NewtonJoint*> joints;
+    // How far a point of the body may move in one step before the world
+    // looks ahead for the triangles it would go into (0: never), and the
+    // furthest its shape reaches from its centre.
+    btScalar sweepAbove = 0;
+    btScalar reach = 0;
 
     bool dynamic() const { return mass > 0; }
     btTransform toBullet(const float* m) const
@@ -151,12 +156,44 @@ struct NewtonBody {
     }
 };
 
+namespace NewtonKit {
+
+// Bullet's discrete world, with contacts ahead of time for bodies too fast
+// for their thinness against the static triangle trees (see
+// createPredictiveContacts in NewtonWorld.cpp).
+class SweptWorld : public btDiscreteDynamicsWorld {
+public:
+    using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+
+    // Lets go of the contacts made for the last step.
+    void forgetPredictions() { releasePredictiveContacts(); }
+
+    struct Contact {
+        const btCollisionObject* tree;
+        btVector3 onBody; // in the body's centre of mass frame
+        btVector3 onTree; // in world space, on the triangle's plane
+        btVector3 normal; // out of the triangle towards the body
+        btScalar gap;
+    };
+    using Contacts = std::vector<Contact>;
+
+protected:
+    void createPredictiveContacts(btScalar timeStep) override;
+
+private:
+    // Kept to spare allocations in every step.
+    Contacts contacts;
+    std::vector<const btCollisionObject*> trees;
+};
+
+} // namespace NewtonKit
+
 struct NewtonWorld {
     btDefaultCollisionConfiguration configuration;
     btCollisionDispatcher dispatcher{&configuration};
     btDbvtBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;
-    btDiscreteDynamicsWorld dynamics{&dispatcher, &broadphase, &solver, &configuration};
+    NewtonKit::SweptWorld dynamics{&dispatcher, &broadphase, &solver, &configuration};
 
     std::vector<NewtonBody*> bodies; // creation order; dead ones leave after a step
     std::vector<NewtonJoint*> joints;
@@ -180,6 +217,27 @@ inline NewtonJoint* mut(const NewtonJoint* j) { return const_cast<NewtonJoint*>(
 // one to each part.
 void retain(NewtonCollision* c);
 void release(NewtonCollision* c);
+// Whether p, on the plane of the triangle abc with normal n (either way
+// round), lies inside it and at least `band` from its edges.
+inline bool onTriangle(const btVector3& a, const btVector3& b, const btVector3& c, const btVector3& n,
+                       const btVector3& p, btScalar band)
+{
+    const btScalar turn = (b - a).cross(c - a).dot(n) < 0 ? -1 : 1;
+    const btVector3* corners[3] = {&a, &b, &c};
+    for (int i = 0; i < 3; ++i) {
+        const btVector3& from = *corners[i];
+        const btVector3 edge = *corners[(i + 1) % 3] - from;
+        if (edge.cross(p - from).dot(n) * turn < band * edge.length())
+            return false;
+    }
+    return true;
+}
+// Contacts this close to a triangle's edge count as edge contacts.
+constexpr btScalar kEdgeBand = btScalar(0.01);
+// Bullet's contact hook for the bodies of tree collisions: a contact inside
+// a triangle pushes a body out on the side its centre is on.
+bool keepTreeSide(btManifoldPoint& point, const btCollisionObjectWrapper* a, int partA, int indexA,
+                  const btCollisionObjectWrapper* b, int partB, int indexB);
 // Takes a dead body or joint out of Bullet and frees it.
 void finishBody(NewtonBody* b);
 void finishJoint(NewtonJoint* j);
