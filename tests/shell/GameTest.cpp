@@ -8,10 +8,6 @@
 #include <cstdlib>
 #include <unistd.h>
 
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/lsan_interface.h>
-#endif
-
 #include "gra/LoadScreen.h"
 #include "menu/ErrorBox.h"
 #include "menu/InputHandler.h"
@@ -51,17 +47,6 @@ SDL_Event keyEvent(Uint8 type, SDLKey sym)
     event.key.keysym.sym = sym;
     return event;
 }
-
-#if defined(__SANITIZE_ADDRESS__)
-// The leak check runs while the process is still whole: at exit it runs
-// after the graphics stack's exit handlers, and now and then its scan of the
-// threads then crashes.
-class LeakCheckBeforeExit : public ::testing::Environment {
-public:
-    void TearDown() override { __lsan_do_leak_check(); }
-};
-const auto* const leakCheck = ::testing::AddGlobalTestEnvironment(new LeakCheckBeforeExit);
-#endif
 
 class Application : public ::testing::Test {
 protected:
