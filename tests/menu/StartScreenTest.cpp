@@ -450,6 +450,42 @@ TEST_F(StartScreenFixture, TheMenuStandsAtTheLeftAndTheTitleAtTheTopCentre)
     screen.Hide();
 }
 
+// With another row selected, the player name field shows its label in white
+// and only its value, the typed name, in the selection colour.
+TEST_F(StartScreenFixture, AFieldNotSelectedShowsOnlyItsValueInTheSelectionColour)
+{
+    StartScreen screen(&host);
+    screen.openPage("startServer");
+    for (int i = 0; i < 3; ++i)
+        press(screen, SDLK_DOWN);
+    ASSERT_EQ(SelectedText(*screen.current()), L"Start game");
+    screen.Show();
+    glDisable(GL_BLEND);
+    glBlendFunc(GL_ONE, GL_ZERO);
+    renderer->renderOnly2D();
+    const unsigned W = 640, H = 480;
+    const std::vector<TestSupport::Pixel> pixels = TestSupport::backBuffer(W, H);
+    auto yellow = [](const TestSupport::Pixel& p) { return p.r > 120 && p.g > 120 && p.b < 60; };
+    auto white = [](const TestSupport::Pixel& p) { return p.r > 150 && p.g > 150 && p.b > 150; };
+    // Pixels of a kind in a box of rows [low, high) and columns [left, right).
+    auto count = [&](auto kind, int low, int high, int left, int right) {
+        int n = 0;
+        for (int y = low; y < high; ++y)
+            for (int x = left; x < right; ++x)
+                n += kind(pixels[std::size_t(y) * W + x]);
+        return n;
+    };
+
+    // The first row stands at y = 320, the label from x = 40, the value
+    // inside its frame from x = 180; "Start game" is the sixth row.
+    EXPECT_GT(count(white, 316, 336, 40, 176), 30) << "the label";
+    EXPECT_EQ(count(yellow, 316, 336, 40, 176), 0) << "the label";
+    EXPECT_GT(count(yellow, 318, 334, 180, 388), 30) << "the name";
+    EXPECT_GT(count(yellow, 216, 236, 40, 176), 30) << "the selected button";
+    TestSupport::keepPictureIfFailed(W, H);
+    screen.Hide();
+}
+
 TEST_F(StartScreenFixture, TheStartScreenAsThePlayerSeesIt)
 {
     const unsigned W = 1024, H = 768;
