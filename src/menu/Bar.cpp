@@ -16,13 +16,6 @@ void Bar::activate() {}
 int Bar::handleEvent(SDL_Event* event)
 {
     switch (PressedKey(event)) {
-    case Keys::Up:
-        return -1;
-    case Keys::Down:
-        return 1;
-    case Keys::Return:
-        activate();
-        return 0;
     case Keys::Right:
         value += 0.02f;
         if (value > 1.0f)
@@ -36,7 +29,7 @@ int Bar::handleEvent(SDL_Event* event)
         notify();
         return 0;
     default:
-        return 0;
+        return Item::handleEvent(event);
     }
 }
 
@@ -55,30 +48,15 @@ std::string Bar::PercentText(float value)
 
 void Bar::drawBar(bool selected)
 {
-    glPushMatrix();
-    if (selected)
-        Label::renderSelected();
-    else
-        Label::render();
-    glPopMatrix();
+    renderLabelInPlace(selected);
 
     // Frame and fill keep the label's colour.
     // A value set from outside the range still fills only the frame.
     const float shown = value < 0.0f ? 0.0f : (value > 1.0f ? 1.0f : value);
     const float right = 162.0f + 142.0f * shown;
     glBindTexture(GL_TEXTURE_2D, texture);
-    glBegin(GL_LINE_LOOP);
-    glTexCoord2f(FlatTexelU, FlatTexelV), glVertex2f(160.0f, 0.0f);
-    glTexCoord2f(FlatTexelU, FlatTexelV), glVertex2f(306.0f, 0.0f);
-    glTexCoord2f(FlatTexelU, FlatTexelV), glVertex2f(306.0f, 12.0f);
-    glTexCoord2f(FlatTexelU, FlatTexelV), glVertex2f(160.0f, 12.0f);
-    glEnd();
-    glBegin(GL_QUADS);
-    glTexCoord2f(FlatTexelU, FlatTexelV), glVertex2f(162.0f, 2.0f);
-    glTexCoord2f(FlatTexelU, FlatTexelV), glVertex2f(right, 2.0f);
-    glTexCoord2f(FlatTexelU, FlatTexelV), glVertex2f(right, 10.0f);
-    glTexCoord2f(FlatTexelU, FlatTexelV), glVertex2f(162.0f, 10.0f);
-    glEnd();
+    DrawFlatRectangle(GL_LINE_LOOP, 160.0f, 0.0f, 306.0f, 12.0f);
+    DrawFlatRectangle(GL_QUADS, 162.0f, 2.0f, right, 10.0f);
 
     glTranslatef(310.0f, 0.0f, 0.0f);
     glColor3f(1.0f, 1.0f, 1.0f);

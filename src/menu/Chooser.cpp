@@ -43,20 +43,10 @@ int Chooser::handleEvent(SDL_Event* event)
 
 void Chooser::drawChooser(bool selected)
 {
-    glPushMatrix();
-    if (selected)
-        Label::renderSelected();
-    else
-        Label::render();
-    glPopMatrix();
+    renderLabelInPlace(selected);
 
     glBindTexture(GL_TEXTURE_2D, texture);
-    glBegin(GL_LINE_LOOP);
-    glTexCoord2f(FlatTexelU, FlatTexelV), glVertex2f(160.0f, 0.0f);
-    glTexCoord2f(FlatTexelU, FlatTexelV), glVertex2f(306.0f, 0.0f);
-    glTexCoord2f(FlatTexelU, FlatTexelV), glVertex2f(306.0f, 16.0f);
-    glTexCoord2f(FlatTexelU, FlatTexelV), glVertex2f(160.0f, 16.0f);
-    glEnd();
+    DrawFlatRectangle(GL_LINE_LOOP, 160.0f, 0.0f, 306.0f, 16.0f);
     glBegin(GL_QUADS);
     glTexCoord2f(0.5f, 0.0f), glVertex2f(160.0f, 0.0f);
     glTexCoord2f(0.5f, 0.25f), glVertex2f(160.0f, 16.0f);

@@ -59,16 +59,21 @@ float TextAdvance(FTFont* font, const std::wstring& text)
     return font ? font->Advance(text.c_str()) : 0.0f;
 }
 
+void DrawFlatRectangle(unsigned mode, float left, float bottom, float right, float top)
+{
+    glBegin(mode);
+    glTexCoord2f(FlatTexelU, FlatTexelV), glVertex2f(left, bottom);
+    glTexCoord2f(FlatTexelU, FlatTexelV), glVertex2f(right, bottom);
+    glTexCoord2f(FlatTexelU, FlatTexelV), glVertex2f(right, top);
+    glTexCoord2f(FlatTexelU, FlatTexelV), glVertex2f(left, top);
+    glEnd();
+}
+
 void DrawValueFrame(unsigned texture)
 {
     glBindTexture(GL_TEXTURE_2D, texture);
     glColor3f(1.0f, 1.0f, 1.0f);
-    glBegin(GL_LINE_LOOP);
-    glTexCoord2f(FlatTexelU, FlatTexelV), glVertex2f(138.0f, -4.0f);
-    glTexCoord2f(FlatTexelU, FlatTexelV), glVertex2f(350.0f, -4.0f);
-    glTexCoord2f(FlatTexelU, FlatTexelV), glVertex2f(350.0f, 14.0f);
-    glTexCoord2f(FlatTexelU, FlatTexelV), glVertex2f(138.0f, 14.0f);
-    glEnd();
+    DrawFlatRectangle(GL_LINE_LOOP, 138.0f, -4.0f, 350.0f, 14.0f);
 }
 
 } // namespace Game

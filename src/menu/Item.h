@@ -54,6 +54,9 @@ int PressedKey(const SDL_Event* event);
 void DrawText(FTFont* font, const std::wstring& text);
 void DrawText(FTFont* font, const char* text);
 float TextAdvance(FTFont* font, const std::wstring& text);
+// A rectangle drawn with the atlas' flat texel in the current colour, as
+// GL_LINE_LOOP or GL_QUADS, corners from the lower left counter-clockwise.
+void DrawFlatRectangle(unsigned mode, float left, float bottom, float right, float top);
 // The white frame around the value of an input or text field.
 void DrawValueFrame(unsigned texture);
 

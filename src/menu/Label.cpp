@@ -25,4 +25,14 @@ void Label::renderSelected()
     DrawText(font, text);
 }
 
+void Label::renderLabelInPlace(bool selected)
+{
+    glPushMatrix();
+    if (selected)
+        Label::renderSelected();
+    else
+        Label::render();
+    glPopMatrix();
+}
+
 } // namespace Game

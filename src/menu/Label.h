@@ -17,6 +17,11 @@ public:
     void render() override;
     // The text in the selection colour.
     void renderSelected() override;
+
+protected:
+    // The label as render() or renderSelected() draw it, inside a push and
+    // pop of the modelview matrix, for kinds that draw more after it.
+    void renderLabelInPlace(bool selected);
 };
 
 } // namespace Game
