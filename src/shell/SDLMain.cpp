@@ -43,16 +43,14 @@ void SetUpSDL()
     defaults->SetDefaultBoolForKey(false, "use_debug_menu");
 }
 
-} // namespace Game
-
-int SDL_main(int, char**)
+int RunApplication(const std::function<void(Game& game, MainLoop& loop)>& run)
 {
-    Game::SetUpSDL();
+    SetUpSDL();
     try {
-        Game::RegisterWorldActorClasses();
-        application = new Game::Game();
-        Game::MainLoop loop(*application);
-        loop.Run();
+        RegisterWorldActorClasses();
+        application = new Game();
+        MainLoop loop(*application);
+        run(*application, loop);
     } catch (const std::exception& e) {
         std::printf("Vortelia terminated with an exception.\n%s\n", e.what());
         std::fflush(stdout);
@@ -61,4 +59,11 @@ int SDL_main(int, char**)
 
     SDL_Quit();
     return 0;
+}
+
+} // namespace Game
+
+int SDL_main(int, char**)
+{
+    return Game::RunApplication([](Game::Game&, Game::MainLoop& loop) { loop.Run(); });
 }

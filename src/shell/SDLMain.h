@@ -3,6 +3,8 @@
 // the application object and runs the main loop until the player quits.
 #pragma once
 
+#include <functional>
+
 // 0 after a normal quit; exits with 1 when SDL cannot start and aborts after
 // an uncaught failure, which it prints first.
 int SDL_main(int argc, char** argv);
@@ -10,12 +12,19 @@ int SDL_main(int argc, char** argv);
 namespace Game {
 
 class Game;
+class MainLoop;
 
 // The set-up before the application object: SDL's video and joystick
 // (exits with 1 when SDL cannot start), a 16-bit depth buffer and double
 // buffering, the first joystick, key events with their Unicode, the
 // caption, and the two preferences every start writes.
 void SetUpSDL();
+
+// What SDL_main does around its loop, for it and for programs that run the
+// game's loop their own way: SetUpSDL, the world's actor classes, the
+// application object (kept as RunningGame) and its main loop handed to run,
+// then SDL_Quit and 0. An uncaught failure is printed and aborts.
+int RunApplication(const std::function<void(Game& game, MainLoop& loop)>& run);
 
 // The application object of this run once SDL_main has made it; it is kept
 // for the whole run (and stays reachable through this, so leak checkers do

@@ -24,7 +24,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <exception>
 #include <poll.h>
 #include <string>
 #include <unistd.h>
@@ -130,11 +129,8 @@ void answer(Game::Game& game, const Counters& counters, std::string& input)
 
 int probe(int, char**)
 {
-    Game::SetUpSDL();
-    try {
-        Game::RegisterWorldActorClasses();
-        probed = new Game::Game();
-        Game::MainLoop loop(*probed);
+    return Game::RunApplication([](Game::Game& game, Game::MainLoop& loop) {
+        probed = &game;
         Counters counters;
         std::string input;
         for (bool quit = false; !quit;) {
@@ -149,13 +145,7 @@ int probe(int, char**)
                 ++counters.loadPasses;
             answer(*probed, counters, input);
         }
-    } catch (const std::exception& e) {
-        std::printf("Vortelia terminated with an exception.\n%s\n", e.what());
-        std::fflush(stdout);
-        std::abort();
-    }
-    SDL_Quit();
-    return 0;
+    });
 }
 
 } // namespace
