@@ -23,31 +23,9 @@ const float TextY = 110.0f;
 
 LoadScreen::Frame LoadScreen::BuildFrame(float width)
 {
-    // The left half of the atlas' frame cells, mirrored on the right side:
-    // the edges and the middle stretch the single texel column at u = 0.25.
     const float xs[4] = {80.0f, 96.0f, width - 96.0f, width - 80.0f};
     const float ys[4] = {40.0f, 56.0f, 76.0f, 92.0f};
-    const float us[4] = {0.0f, 0.25f, 0.25f, 0.0f};
-    const float vs[4] = {0.5f, 0.75f, 0.75f, 1.0f};
-
-    Frame frame;
-    for (int row = 0; row < 4; ++row)
-        for (int column = 0; column < 4; ++column) {
-            const int vertex = 4 * row + column;
-            frame.positions[2 * vertex] = xs[column];
-            frame.positions[2 * vertex + 1] = ys[row];
-            frame.texCoords[2 * vertex] = us[column];
-            frame.texCoords[2 * vertex + 1] = vs[row];
-        }
-    unsigned* index = frame.indices;
-    for (unsigned row = 0; row < 3; ++row)
-        for (unsigned column = 0; column < 3; ++column) {
-            *index++ = 4 * row + column;
-            *index++ = 4 * row + column + 1;
-            *index++ = 4 * (row + 1) + column + 1;
-            *index++ = 4 * (row + 1) + column;
-        }
-    return frame;
+    return NinePatch::Build(xs, ys);
 }
 
 void LoadScreen::BarQuad(float progress, float barLength, float corners[8])

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "gra/Drawable.h"
+#include "gra/NinePatch.h"
 
 #include <string>
 
@@ -15,13 +16,8 @@ class Renderer;
 
 class LoadScreen : public Object2D {
 public:
-    // The frame: a nine-patch on a 4 by 4 grid of vertices, vertex number
-    // 4 * row + column, row 0 at the bottom, drawn as nine quads.
-    struct Frame {
-        float positions[32];
-        float texCoords[32];
-        unsigned indices[36];
-    };
+    // The frame: row 0 at the bottom.
+    using Frame = NinePatch;
 
     // Lays itself out for the renderer's window size at this moment and
     // registers as an overlay.

@@ -32,27 +32,7 @@ ErrorBox::Frame ErrorBox::BuildFrame()
 {
     const float xs[4] = {0.0f, 16.0f, BoxWidth - 16.0f, BoxWidth};
     const float ys[4] = {96.0f, 80.0f, 16.0f, 0.0f};
-    const float us[4] = {0.0f, 0.25f, 0.25f, 0.0f};
-    const float vs[4] = {0.5f, 0.75f, 0.75f, 1.0f};
-
-    Frame frame;
-    for (int row = 0; row < 4; ++row)
-        for (int column = 0; column < 4; ++column) {
-            const int vertex = 4 * row + column;
-            frame.positions[2 * vertex] = xs[column];
-            frame.positions[2 * vertex + 1] = ys[row];
-            frame.texCoords[2 * vertex] = us[column];
-            frame.texCoords[2 * vertex + 1] = vs[row];
-        }
-    unsigned* index = frame.indices;
-    for (unsigned r = 0; r < 3; ++r)
-        for (unsigned c = 0; c < 3; ++c) {
-            *index++ = 4 * (r + 1) + c;
-            *index++ = 4 * (r + 1) + c + 1;
-            *index++ = 4 * r + c + 1;
-            *index++ = 4 * r + c;
-        }
-    return frame;
+    return Gra::NinePatch::Build(xs, ys);
 }
 
 ErrorBox::ErrorBox(Gra::Renderer* renderer_) : renderer(renderer_)

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "gra/Drawable.h"
+#include "gra/NinePatch.h"
 
 #include <string>
 
@@ -21,14 +22,8 @@ class ErrorBox : public Gra::Object2D {
 public:
     using Callback = void (*)(void* data);
 
-    // The frame: a 4 by 4 grid of vertices, vertex number 4 * row + column,
-    // row 0 at the top, as nine quads; the left half of the atlas' frame
-    // cells, mirrored on the right and upside down.
-    struct Frame {
-        float positions[32];
-        float texCoords[32];
-        unsigned indices[36];
-    };
+    // The frame: row 0 at the top, so the atlas' cells stand upside down.
+    using Frame = Gra::NinePatch;
     static Frame BuildFrame();
 
     // Hidden. Without a renderer (tests of its logic) it loads and draws
