@@ -13,11 +13,6 @@ using namespace std::chrono_literals;
 using E2E::Number;
 using E2E::State;
 
-bool showsStartScreen(const E2E::XwdImage& picture)
-{
-    return E2E::SelectionPixels(picture) > 40 && picture.CoarseColours(0, 0, picture.width(), picture.height()) > 30;
-}
-
 // Moves the start screen's selection with key until the item shows text.
 void select(E2E::GameRun& game, const std::string& text, const std::string& key)
 {
@@ -45,7 +40,7 @@ TEST(Settings, DifficultyControlAndVideoModeSurviveARestart)
     std::string mode;
     {
         E2E::GameRun game(display, {true, config, "", "first"});
-        game.WaitForPicture("start-screen", showsStartScreen, 60s);
+        game.WaitForPicture("start-screen", E2E::ShowsStartScreen, 60s);
         waitForPage(game, "start");
         const State fresh = game.Query();
         ASSERT_EQ("3,276,0", fresh.at("rollplus")); // Left, the default
@@ -90,7 +85,7 @@ TEST(Settings, DifficultyControlAndVideoModeSurviveARestart)
     }
 
     E2E::GameRun again(display, {true, config, "", "second"});
-    const E2E::XwdImage start = again.WaitForPicture("start-screen", showsStartScreen, 60s);
+    const E2E::XwdImage start = again.WaitForPicture("start-screen", E2E::ShowsStartScreen, 60s);
     EXPECT_EQ(mode, std::to_string(start.width()) + "x" + std::to_string(start.height()));
     const State s = again.Query();
     ASSERT_FALSE(s.empty());

@@ -13,16 +13,11 @@ using namespace std::chrono_literals;
 using E2E::Number;
 using E2E::State;
 
-bool showsStartScreen(const E2E::XwdImage& picture)
-{
-    return E2E::SelectionPixels(picture) > 40 && picture.CoarseColours(0, 0, picture.width(), picture.height()) > 30;
-}
-
 TEST(SinglePlayer, DefaultKeysFromStartScreenToFlightAndBack)
 {
     E2E::XServer display;
     E2E::GameRun game(display, {true, "", "", "single"});
-    game.WaitForPicture("start-screen", showsStartScreen, 60s);
+    game.WaitForPicture("start-screen", E2E::ShowsStartScreen, 60s);
     ASSERT_TRUE(game.WaitFor([](const State& s) { return s.at("startscreen") == "1" && s.at("startpage") == "start"; }));
 
     // "Start Single Player" is the third entry; on its page "Start game"
@@ -68,7 +63,7 @@ TEST(SinglePlayer, DefaultKeysFromStartScreenToFlightAndBack)
     ASSERT_TRUE(ended);
     EXPECT_EQ("0", ended->at("menu"));
     EXPECT_EQ("start", ended->at("startpage"));
-    game.WaitForPicture("start-screen-again", showsStartScreen, 20s);
+    game.WaitForPicture("start-screen-again", E2E::ShowsStartScreen, 20s);
 
     game.process().WriteLine("quit");
     const auto status = game.WaitForExit(20s);

@@ -175,6 +175,11 @@ unsigned SelectionPixels(const XwdImage& picture, unsigned x0, unsigned y0, unsi
     });
 }
 
+bool ShowsStartScreen(const XwdImage& picture)
+{
+    return SelectionPixels(picture) > 40 && picture.CoarseColours(0, 0, picture.width(), picture.height()) > 30;
+}
+
 unsigned LitPixels(const XwdImage& picture, unsigned x0, unsigned y0, unsigned x1, unsigned y1)
 {
     return picture.Count(x0, y0, x1, y1, [](const Rgb& p) { return p.r + p.g + p.b > 60; });

@@ -81,6 +81,9 @@ constexpr unsigned WindowHeight = 480;
 // Pixels of the menus' selection colour (the selected item's text).
 unsigned SelectionPixels(const XwdImage& picture, unsigned x0 = 0, unsigned y0 = 0, unsigned x1 = WindowWidth,
                          unsigned y1 = WindowHeight);
+// The start screen drawn over its carousel: a selected item and a scene of
+// many colours.
+bool ShowsStartScreen(const XwdImage& picture);
 // Pixels brighter than near-black.
 unsigned LitPixels(const XwdImage& picture, unsigned x0 = 0, unsigned y0 = 0, unsigned x1 = WindowWidth,
                    unsigned y1 = WindowHeight);

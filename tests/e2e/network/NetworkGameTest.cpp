@@ -23,11 +23,6 @@ using namespace std::chrono_literals;
 using E2E::Number;
 using E2E::State;
 
-bool showsStartScreen(const E2E::XwdImage& picture)
-{
-    return E2E::SelectionPixels(picture) > 40 && picture.CoarseColours(0, 0, picture.width(), picture.height()) > 30;
-}
-
 // Every test here runs its games on a network of its own, so that suites of
 // other builds on this machine, which bind the same port, cannot meet them.
 class Network : public ::testing::Test {
@@ -52,7 +47,7 @@ struct Player {
     explicit Player(const std::string& name, const std::string& resources = "")
         : display(), game(display, {true, "", resources, name})
     {
-        game.WaitForPicture("start-screen", showsStartScreen, 60s);
+        game.WaitForPicture("start-screen", E2E::ShowsStartScreen, 60s);
         game.WaitFor([](const State& s) { return s.at("startpage") == "start"; }, 20s);
     }
     E2E::XServer display;
@@ -155,7 +150,7 @@ TEST_F(Network, AClientWithoutTheMapSaysSoAndAKeyReturnsToTheStartScreen)
     ASSERT_TRUE(client.game.WaitFor(
         [](const State& s) { return s.at("world") == "0" && s.at("errorbox") == "0" && s.at("startscreen") == "1"; },
         10s));
-    client.game.WaitForPicture("start-screen-again", showsStartScreen, 20s);
+    client.game.WaitForPicture("start-screen-again", E2E::ShowsStartScreen, 20s);
     expectCleanExit(client);
     expectCleanExit(server);
 }
