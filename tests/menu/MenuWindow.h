@@ -6,10 +6,6 @@
 // cell grey; everything else white, so the flat texel and the tick are white.
 #pragma once
 
-#include <cstdint>
-#include <cstdlib>
-#include <fstream>
-#include <string>
 #include <vector>
 
 #include "gra/GLContext.h"
@@ -51,39 +47,11 @@ inline Pixel AtlasTexel(unsigned column, unsigned row)
     return White;
 }
 
-inline void WriteAtlas(const std::string& path)
-{
-    const unsigned side = 64;
-    std::vector<std::uint8_t> rgba(side * side * 4);
-    for (unsigned row = 0; row < side; ++row)
-        for (unsigned column = 0; column < side; ++column) {
-            const Pixel texel = AtlasTexel(column, row);
-            std::uint8_t* p = &rgba[(row * side + column) * 4];
-            p[0] = std::uint8_t(texel.r);
-            p[1] = std::uint8_t(texel.g);
-            p[2] = std::uint8_t(texel.b);
-            p[3] = 255;
-        }
-    TestSupport::writePng(path, side, side, rgba);
-}
-
-// The renderer at the tests' size, emptied; the first call fills the
-// working directory (atlas and font) before the window opens.
+// The renderer at the tests' size, emptied; the first call writes the atlas
+// above and copies the font before the window opens.
 inline Gra::Renderer& CleanRenderer()
 {
-    static const bool prepared = [] {
-        const std::string& dir = TestSupport::ScratchDir();
-        WriteAtlas(dir + "/hudbackground.png");
-        const char* resources = std::getenv("VORTELIA_RESOURCES");
-        std::ifstream font(std::string(resources ? resources : ".") + "/Futuran.ttf", std::ios::binary);
-        std::ofstream(dir + "/Futuran.ttf", std::ios::binary) << font.rdbuf();
-        TestSupport::SetRendererDirectory(dir);
-        TestSupport::CleanRenderer(WindowWidth, WindowHeight);
-        TestSupport::SharedRenderer().renderOnly2D();
-        return true;
-    }();
-    (void)prepared;
-    return TestSupport::CleanRenderer(WindowWidth, WindowHeight);
+    return TestSupport::CleanRendererWithAtlas(WindowWidth, WindowHeight, AtlasTexel);
 }
 
 // One overlay pass, from the white the previous frame leaves.

@@ -4,9 +4,6 @@
 // white, so the flat texel at (0.375, 0.125) is white.
 #pragma once
 
-#include <cstdint>
-#include <cstdlib>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -18,40 +15,17 @@ namespace SceneTest {
 constexpr unsigned WindowWidth = 640;
 constexpr unsigned WindowHeight = 480;
 
-inline void WriteAtlas(const std::string& path)
+inline TestSupport::Pixel AtlasTexel(unsigned column, unsigned row)
 {
-    const unsigned side = 64;
-    std::vector<std::uint8_t> rgba(side * side * 4);
-    for (unsigned row = 0; row < side; ++row)
-        for (unsigned column = 0; column < side; ++column) {
-            std::uint8_t* p = &rgba[(row * side + column) * 4];
-            const bool frame = column < side / 2 && row >= side / 2;
-            p[0] = frame ? 0 : 255;
-            p[1] = frame ? 0 : 255;
-            p[2] = frame ? 200 : 255;
-            p[3] = 255;
-        }
-    TestSupport::writePng(path, side, side, rgba);
+    const bool frame = column < 32 && row >= 32;
+    return frame ? TestSupport::Pixel{0, 0, 200, 255} : TestSupport::Pixel{255, 255, 255, 255};
 }
 
-// The renderer at the scene tests' size, emptied; the first call fills the
-// working directory (atlas and font) before the window opens.
+// The renderer at the scene tests' size, emptied; the first call writes the
+// atlas above and copies the font before the window opens.
 inline Gra::Renderer& CleanRenderer()
 {
-    static const bool prepared = [] {
-        const std::string& dir = TestSupport::ScratchDir();
-        WriteAtlas(dir + "/hudbackground.png");
-        const char* resources = std::getenv("VORTELIA_RESOURCES");
-        std::ifstream font(std::string(resources ? resources : ".") + "/Futuran.ttf", std::ios::binary);
-        std::ofstream(dir + "/Futuran.ttf", std::ios::binary) << font.rdbuf();
-        TestSupport::SetRendererDirectory(dir);
-        TestSupport::CleanRenderer(WindowWidth, WindowHeight);
-        // One overlay pass leaves the state every frame starts from.
-        TestSupport::SharedRenderer().renderOnly2D();
-        return true;
-    }();
-    (void)prepared;
-    return TestSupport::CleanRenderer(WindowWidth, WindowHeight);
+    return TestSupport::CleanRendererWithAtlas(WindowWidth, WindowHeight, AtlasTexel);
 }
 
 // A flat colour picture of side by side pixels.

@@ -1,6 +1,8 @@
 #include "support/GlWindow.h"
 
+#include <cstdint>
 #include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <stdexcept>
 #include <unistd.h>
@@ -114,6 +116,34 @@ void ResetRenderer(Gra::Renderer& renderer)
     renderer.SetShowsFog(false);
     renderer.setBGColor(0, 0, 0, 0);
     glColor4f(1, 1, 1, 1);
+}
+
+Gra::Renderer& CleanRendererWithAtlas(unsigned width, unsigned height, Pixel (*texel)(unsigned column, unsigned row))
+{
+    static const bool prepared = [&] {
+        const std::string& dir = ScratchDir();
+        const unsigned side = 64;
+        std::vector<std::uint8_t> rgba(side * side * 4);
+        for (unsigned row = 0; row < side; ++row)
+            for (unsigned column = 0; column < side; ++column) {
+                const Pixel colour = texel(column, row);
+                std::uint8_t* p = &rgba[(row * side + column) * 4];
+                p[0] = std::uint8_t(colour.r);
+                p[1] = std::uint8_t(colour.g);
+                p[2] = std::uint8_t(colour.b);
+                p[3] = 255;
+            }
+        writePng(dir + "/hudbackground.png", side, side, rgba);
+        const char* resources = std::getenv("VORTELIA_RESOURCES");
+        std::ifstream font(std::string(resources ? resources : ".") + "/Futuran.ttf", std::ios::binary);
+        std::ofstream(dir + "/Futuran.ttf", std::ios::binary) << font.rdbuf();
+        SetRendererDirectory(dir);
+        CleanRenderer(width, height);
+        SharedRenderer().renderOnly2D();
+        return true;
+    }();
+    (void)prepared;
+    return CleanRenderer(width, height);
 }
 
 Gra::Renderer& CleanRenderer(unsigned width, unsigned height)

@@ -12,6 +12,7 @@
 #include "core/Math.h"
 #include "gra/Drawable.h"
 #include "gra/Renderer.h"
+#include "support/GlCapture.h"
 
 namespace TestSupport {
 
@@ -45,6 +46,14 @@ void ResetRenderer(Gra::Renderer& renderer);
 // Brings the shared renderer to a known state between tests: a width by
 // height window, reset as ResetRenderer does, the initial far plane.
 Gra::Renderer& CleanRenderer(unsigned width = 320, unsigned height = 240);
+
+// For tests that tell the interface atlas' cells apart by colour: the
+// shared renderer at width by height, cleaned as CleanRenderer does. The
+// first call first writes ScratchDir's atlas, 64 by 64 opaque texels of
+// texel(column, row) (row 0 first in the file), and copies the shipped font
+// beside it, opens the renderer there and draws one overlay pass, which
+// leaves the state every frame starts from; later calls keep that atlas.
+Gra::Renderer& CleanRendererWithAtlas(unsigned width, unsigned height, Pixel (*texel)(unsigned column, unsigned row));
 
 // A camera at an eye position looking at a target.
 class LookCamera : public Gra::Camera {
