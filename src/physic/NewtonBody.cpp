@@ -40,7 +40,7 @@ btScalar thinnest(const btCollisionShape* shape)
 // moves further than half its thinnest part (see SweptWorld), so the cost
 // follows the need: a missile in flight pays in every step, a helicopter
 // only when it is fast. Bullet's own sweep, of a small sphere about the
-// centre, stays off: it lets a long body in end first.
+// centre, is no help there: it lets a long body in end first.
 void setContinuousCollision(NewtonBody* b)
 {
     btCollisionShape* shape = bodyShape(b);
@@ -52,7 +52,10 @@ void setContinuousCollision(NewtonBody* b)
     shape->getBoundingSphere(centre, radius);
     b->sweepAbove = smallest;
     b->reach = std::isfinite(radius) ? centre.length() + radius : 0;
-    b->rigid->setCcdMotionThreshold(0);
+    // Bullet's sweep, of a sphere about the centre, still keeps a fast
+    // convex body from passing through another moving body between steps.
+    b->rigid->setCcdMotionThreshold(smallest);
+    b->rigid->setCcdSweptSphereRadius(smallest * btScalar(0.8));
 }
 
 // Bullet fixes a body's static or dynamic nature and its shape's proxy
