@@ -4,13 +4,10 @@
 #include "net/Actor.h"
 #include "net/Connection.h"
 #include "net/Controller.h"
+#include "support/DatagramSender.h"
 
 #include <benchmark/benchmark.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <memory>
 #include <vector>
@@ -26,26 +23,7 @@ public:
     bool HandleFunctionCall(unsigned, Net::ReadDataStream&, unsigned) override { return false; }
 };
 
-struct Sender {
-    explicit Sender(unsigned short port)
-    {
-        fd = socket(AF_INET, SOCK_DGRAM, 0);
-        sockaddr_in local{};
-        local.sin_family = AF_INET;
-        local.sin_addr.s_addr = htonl(loopback);
-        bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local);
-        to.sin_family = AF_INET;
-        to.sin_addr.s_addr = htonl(loopback);
-        to.sin_port = htons(port);
-    }
-    ~Sender() { close(fd); }
-    void send(const std::vector<unsigned char>& d) const
-    {
-        sendto(fd, d.data(), d.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
-    }
-    int fd;
-    sockaddr_in to{};
-};
+using Sender = TestSupport::DatagramSender;
 
 void ServerFrameUnderFlood(benchmark::State& state)
 {

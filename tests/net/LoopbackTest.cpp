@@ -1,5 +1,6 @@
 // The controller over real sockets on the loopback address.
 #include "net/Controller.h"
+#include "support/DatagramSender.h"
 
 #include "NetFakes.h"
 
@@ -152,27 +153,7 @@ TEST(Loopback, JunkDatagramsLeaveTheServerServingClients)
 
 namespace {
 
-// A socket on the loopback address that sends raw datagrams to the server.
-struct Sender {
-    Sender(unsigned short serverPort)
-    {
-        fd = socket(AF_INET, SOCK_DGRAM, 0);
-        sockaddr_in local{};
-        local.sin_family = AF_INET;
-        local.sin_addr.s_addr = htonl(loopback);
-        bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local);
-        to.sin_family = AF_INET;
-        to.sin_addr.s_addr = htonl(loopback);
-        to.sin_port = htons(serverPort);
-    }
-    ~Sender() { close(fd); }
-    void send(const Bytes& datagram) const
-    {
-        sendto(fd, datagram.data(), datagram.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
-    }
-    int fd;
-    sockaddr_in to{};
-};
+using Sender = TestSupport::DatagramSender;
 
 Bytes framed(const Bytes& payload)
 {
