@@ -5,7 +5,7 @@
 #include "os/Localisator.h"
 #include "os/UserDefaults.h"
 
-#include "Events.h"
+#include "support/SdlEvents.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -19,7 +19,7 @@
 namespace {
 
 using Game::InputHandler;
-using namespace MenuTest;
+using namespace TestSupport;
 
 std::vector<float> sent;
 

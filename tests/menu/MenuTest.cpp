@@ -1,5 +1,6 @@
 // Pages, selection moves and the items' keys, without a window: a menu whose
 // host has no renderer loads and draws nothing.
+#include "support/SdlEvents.h"
 #include "menu/Bar.h"
 #include "menu/Button.h"
 #include "menu/Checkbox.h"
@@ -11,7 +12,6 @@
 #include "menu/Menu.h"
 #include "menu/TextField.h"
 
-#include "Events.h"
 #include "RecordingHost.h"
 
 #include <gtest/gtest.h>
@@ -22,7 +22,7 @@
 namespace {
 
 using Game::Menu;
-using MenuTest::keyEvent;
+using TestSupport::keyEvent;
 using MenuTest::RecordingHost;
 
 // Records every callback with the state the callback saw.
@@ -401,7 +401,7 @@ TEST_F(MenuFixture, AWaitingInputFieldTakesDownAsItsBinding)
     press(SDLK_RETURN);
     ASSERT_TRUE(field->waiting);
     // Neither a small motion nor a release is a binding: still waiting.
-    SDL_Event small = MenuTest::mouseMotion(1, 0);
+    SDL_Event small = TestSupport::mouseMotion(1, 0);
     menu.handleEvent(&small);
     SDL_Event release = keyEvent(SDLK_DOWN, SDL_KEYUP);
     menu.handleEvent(&release);
@@ -489,7 +489,7 @@ TEST_F(MenuFixture, TextFieldIgnoresAllButKeyPressesWhileEditing)
     Game::TextField field(L"Server", &menu, L"");
     field.activate();
     SDL_Event release = keyEvent(SDLK_a, SDL_KEYUP, 'a');
-    SDL_Event motion = MenuTest::mouseMotion(4, 4);
+    SDL_Event motion = TestSupport::mouseMotion(4, 4);
     SDL_Event down = keyEvent(SDLK_DOWN);
     EXPECT_EQ(field.handleEvent(&release), 0);
     EXPECT_EQ(field.handleEvent(&motion), 0);

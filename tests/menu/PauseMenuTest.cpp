@@ -9,7 +9,7 @@
 #include "world/MapDescription.h"
 #include "world/World.h"
 
-#include "Events.h"
+#include "support/SdlEvents.h"
 #include "PageRows.h"
 #include "PrivatePreferences.h"
 #include "RecordingHost.h"
@@ -21,7 +21,7 @@
 using Game::DefaultMenu;
 using Game::MainMenu;
 using Game::Menu;
-using MenuTest::keyEvent;
+using TestSupport::keyEvent;
 using MenuTest::RecordingHost;
 using MenuTest::Row;
 using MenuTest::RowsOf;

@@ -7,13 +7,13 @@
 
 #include "gra/Effect.h"
 #include "os/Path.h"
+#include "support/SdlEvents.h"
 #include "support/GlCapture.h"
 #include "support/GlWindow.h"
 #include "support/TempDir.h"
 #include "world/HelicopterDescription.h"
 #include "world/MapDescription.h"
 
-#include "Events.h"
 #include "PageRows.h"
 #include "PrivatePreferences.h"
 #include "RecordingHost.h"
@@ -28,7 +28,7 @@
 using Game::DefaultMenu;
 using Game::Menu;
 using Game::StartScreen;
-using MenuTest::keyEvent;
+using TestSupport::keyEvent;
 using MenuTest::RecordingHost;
 using MenuTest::Row;
 using MenuTest::RowsOf;

@@ -6,9 +6,9 @@
 #include "menu/DefaultValueCheckbox.h"
 
 #include "gra/Effect.h"
+#include "support/SdlEvents.h"
 #include "support/GlWindow.h"
 
-#include "Events.h"
 #include "PrivatePreferences.h"
 #include "RecordingHost.h"
 
@@ -143,7 +143,7 @@ TEST_F(VideoSettings, TheMirrorCheckBoxSwitchesTheEffectAndSavesIt)
             page->selection = i;
         }
     ASSERT_NE(box, nullptr);
-    SDL_Event e = MenuTest::keyEvent(SDLK_RETURN);
+    SDL_Event e = TestSupport::keyEvent(SDLK_RETURN);
     menu.handleEvent(&e);
     EXPECT_TRUE(mirror->isEnabled);
     EXPECT_TRUE(prefs->GetBoolForKey("Effect_startup_mirror_enabled"));

@@ -15,6 +15,7 @@
 #include "menu/MainMenu.h"
 #include "shell/Game.h"
 #include "shell/SDLMain.h"
+#include "support/SdlEvents.h"
 #include "world/Helicopter.h"
 #include "world/HelicopterDescription.h"
 #include "world/MapDescription.h"
@@ -38,16 +39,6 @@ Game::Game& application()
     return *game;
 }
 
-SDL_Event keyEvent(Uint8 type, SDLKey sym)
-{
-    SDL_Event event{};
-    event.type = type;
-    event.key.type = type;
-    event.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
-    event.key.keysym.sym = sym;
-    return event;
-}
-
 class Application : public ::testing::Test {
 protected:
     void SetUp() override { game = &application(); }
@@ -58,8 +49,8 @@ protected:
     }
 
     void send(SDL_Event event) { game->HandleEvent(&event); }
-    void press(SDLKey sym) { send(keyEvent(SDL_KEYDOWN, sym)); }
-    void release(SDLKey sym) { send(keyEvent(SDL_KEYUP, sym)); }
+    void press(SDLKey sym) { send(TestSupport::keyEvent(sym, SDL_KEYDOWN)); }
+    void release(SDLKey sym) { send(TestSupport::keyEvent(sym, SDL_KEYUP)); }
     // One pass of the loop after its events.
     void frame()
     {

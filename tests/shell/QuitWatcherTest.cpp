@@ -8,20 +8,12 @@
 #include <vector>
 
 #include "shell/QuitWatcher.h"
+#include "support/SdlEvents.h"
 
 namespace {
 
-SDL_Event key(Uint8 type, SDLKey sym)
-{
-    SDL_Event event{};
-    event.type = type;
-    event.key.type = type;
-    event.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
-    event.key.keysym.sym = sym;
-    return event;
-}
-SDL_Event down(SDLKey sym) { return key(SDL_KEYDOWN, sym); }
-SDL_Event up(SDLKey sym) { return key(SDL_KEYUP, sym); }
+SDL_Event down(SDLKey sym) { return TestSupport::keyEvent(sym, SDL_KEYDOWN); }
+SDL_Event up(SDLKey sym) { return TestSupport::keyEvent(sym, SDL_KEYUP); }
 
 SDL_Event focus(bool gain, Uint8 state)
 {

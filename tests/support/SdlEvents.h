@@ -1,9 +1,10 @@
-// Synthetic SDL events, as the event loop would hand them over.
+// Synthetic SDL events, as the event loop would hand them over, for tests
+// of whatever reads them (menus, controls, the shell's loop).
 #pragma once
 
 #include <SDL.h>
 
-namespace MenuTest {
+namespace TestSupport {
 
 inline SDL_Event keyEvent(int sym, Uint8 type = SDL_KEYDOWN, Uint16 unicode = 0)
 {
@@ -82,4 +83,4 @@ inline SDL_Event plainEvent(Uint8 type)
     return e;
 }
 
-} // namespace MenuTest
+} // namespace TestSupport
