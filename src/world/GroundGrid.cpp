@@ -36,6 +36,20 @@ void push(std::vector<float>& out, const Math::Vector& v)
     out.push_back(v.x), out.push_back(v.y), out.push_back(v.z);
 }
 
+// How many of the layout's cells draw the layer in the mode, into selected;
+// false, and nothing to draw, when quads hold fewer cells than the layout.
+bool countSelected(unsigned layer, GroundGrid::VBOMode mode, const std::vector<GroundGrid::Quad>& quads,
+                   const GroundGrid::ChunkLayout& layout, std::size_t& selected)
+{
+    const std::size_t cells = std::size_t(layout.cellsPerRow) * layout.rows;
+    if (quads.size() < cells)
+        return false;
+    selected = 0;
+    for (std::size_t q = 0; q < cells; ++q)
+        selected += GroundGrid::Selects(mode, layer, quads[q].layers);
+    return true;
+}
+
 } // namespace
 
 Math::Vector getVertexAt(const float* positions, unsigned rowLength, unsigned rowCount, unsigned row,
@@ -173,12 +187,9 @@ GroundGrid::ElementList GroundGrid::BuildElementList(unsigned layer, const std::
                                                      const ChunkLayout& layout, VBOMode mode)
 {
     ElementList list;
-    const std::size_t cells = std::size_t(layout.cellsPerRow) * layout.rows;
-    if (quads.size() < cells)
-        return list;
     std::size_t selected = 0;
-    for (std::size_t q = 0; q < cells; ++q)
-        selected += Selects(mode, layer, quads[q].layers);
+    if (!countSelected(layer, mode, quads, layout, selected))
+        return list;
     list.indexes.reserve(VerticesPerCell * selected);
     list.chunks.resize(layout.count());
     bool any = false;
@@ -258,12 +269,9 @@ GroundGrid::QuadList GroundGrid::BuildQuadList(unsigned layer, VBOMode mode, con
                                                const ChunkLayout& layout)
 {
     QuadList list;
-    const std::size_t cells = std::size_t(layout.cellsPerRow) * layout.rows;
-    if (quads.size() < cells)
-        return list;
     std::size_t selected = 0;
-    for (std::size_t q = 0; q < cells; ++q)
-        selected += Selects(mode, layer, quads[q].layers);
+    if (!countSelected(layer, mode, quads, layout, selected))
+        return list;
     list.positions.reserve(3 * VerticesPerCell * selected);
     list.normals.reserve(3 * VerticesPerCell * selected);
     list.texCoords.reserve(2 * VerticesPerCell * selected);
