@@ -12,6 +12,7 @@
 #include "menu/Label.h"
 #include "menu/Menu.h"
 #include "menu/TextField.h"
+#include "support/SdlEvents.h"
 
 #include <ostream>
 #include <string>
@@ -82,6 +83,23 @@ inline std::vector<Row> RowsOf(const Game::Menu::Page& page)
 inline Row Spacer()
 {
     return Row{"spacer", L"", nullptr, ""};
+}
+
+inline Row ButtonRow(const wchar_t* text, Game::ButtonCallback callback)
+{
+    return Row{"button", text, callback, ""};
+}
+
+inline Row ChooserRow(const wchar_t* text, Game::ButtonCallback callback)
+{
+    return Row{"chooser", text, callback, ""};
+}
+
+// Hands the menu one key press.
+inline void Press(Game::Menu& menu, int key)
+{
+    SDL_Event e = TestSupport::keyEvent(key);
+    menu.handleEvent(&e);
 }
 
 // The label of the selected item, or "<none>".

@@ -21,25 +21,15 @@
 using Game::DefaultMenu;
 using Game::MainMenu;
 using Game::Menu;
-using TestSupport::keyEvent;
 using MenuTest::RecordingHost;
 using MenuTest::Row;
 using MenuTest::RowsOf;
 using MenuTest::SelectedText;
+using MenuTest::ButtonRow;
+using MenuTest::Press;
 using MenuTest::Spacer;
 
 namespace {
-
-Row button(const wchar_t* text, Game::ButtonCallback callback)
-{
-    return Row{"button", text, callback, ""};
-}
-
-void press(Menu& menu, int key)
-{
-    SDL_Event e = keyEvent(key);
-    menu.handleEvent(&e);
-}
 
 class PauseMenu : public ::testing::Test {
 protected:
@@ -67,14 +57,14 @@ TEST_F(PauseMenu, EightRowsEndingInGoOnWhichIsSelected)
     EXPECT_EQ(pause->title, L"Pause");
     EXPECT_EQ(pause->parent, "");
     const std::vector<Row> expected = {
-        button(L"Graphic settings", &DefaultMenu::OpenVideoSettings),
-        button(L"Game settings", &DefaultMenu::OpenGameSettings),
+        ButtonRow(L"Graphic settings", &DefaultMenu::OpenVideoSettings),
+        ButtonRow(L"Game settings", &DefaultMenu::OpenGameSettings),
         Spacer(),
-        button(L"End current game", &DefaultMenu::OpenQuitMenu),
+        ButtonRow(L"End current game", &DefaultMenu::OpenQuitMenu),
         Spacer(),
-        button(L"Restart", &MainMenu::ResetHelicopter),
+        ButtonRow(L"Restart", &MainMenu::ResetHelicopter),
         Spacer(),
-        button(L"Go on", &Menu::CloseCurrentPage),
+        ButtonRow(L"Go on", &Menu::CloseCurrentPage),
     };
     EXPECT_EQ(RowsOf(*pause), expected);
     EXPECT_EQ(SelectedText(*pause), L"Go on");
@@ -90,19 +80,19 @@ TEST_F(PauseMenu, TheDebugMenuAddsDebugOptionsAsFourthOfTenRows)
     MainMenu menu(&host);
     const std::vector<Row> rows = RowsOf(*menu.pages.at("pause"));
     ASSERT_EQ(rows.size(), 10u);
-    EXPECT_EQ(rows[3], button(L"Debug Options", &DefaultMenu::OpenDebugMenu));
+    EXPECT_EQ(rows[3], ButtonRow(L"Debug Options", &DefaultMenu::OpenDebugMenu));
     EXPECT_EQ(rows[4], Spacer());
-    EXPECT_EQ(rows[9], button(L"Go on", &Menu::CloseCurrentPage));
+    EXPECT_EQ(rows[9], ButtonRow(L"Go on", &Menu::CloseCurrentPage));
 
     const std::vector<Row> debug = {Row{"check box", L"Show physics geometry", &DefaultMenu::SetShowDebugLines, ""},
-                                    Spacer(), button(L"Back", &Menu::CloseCurrentPage)};
+                                    Spacer(), ButtonRow(L"Back", &Menu::CloseCurrentPage)};
     EXPECT_EQ(RowsOf(*menu.pages.at("debug")), debug);
 }
 
 TEST_F(PauseMenu, GoOnClosesTheMenu)
 {
     MainMenu menu(&host);
-    press(menu, SDLK_RETURN);
+    Press(menu, SDLK_RETURN);
     EXPECT_EQ(host.menusClosed, 1);
 }
 
@@ -111,28 +101,28 @@ TEST_F(PauseMenu, NoAfterEndCurrentGameReturnsToPauseAndTheQuestionThenOffersNo)
     MainMenu menu(&host);
     Menu::Page* quit = menu.pages.at("quit");
     EXPECT_EQ(quit->title, L"Really");
-    const std::vector<Row> rows = {button(L"Yes", &DefaultMenu::EndCurrentGame), Spacer(),
-                                   button(L"No", &Menu::CloseCurrentPage)};
+    const std::vector<Row> rows = {ButtonRow(L"Yes", &DefaultMenu::EndCurrentGame), Spacer(),
+                                   ButtonRow(L"No", &Menu::CloseCurrentPage)};
     EXPECT_EQ(RowsOf(*quit), rows);
     EXPECT_EQ(SelectedText(*quit), L"Yes");
 
     // Go on, Restart, End current game.
-    press(menu, SDLK_UP);
-    press(menu, SDLK_UP);
+    Press(menu, SDLK_UP);
+    Press(menu, SDLK_UP);
     ASSERT_EQ(SelectedText(*menu.current()), L"End current game");
-    press(menu, SDLK_RETURN);
+    Press(menu, SDLK_RETURN);
     ASSERT_EQ(menu.current(), quit);
     EXPECT_EQ(SelectedText(*quit), L"Yes");
-    press(menu, SDLK_DOWN);
-    press(menu, SDLK_RETURN);
+    Press(menu, SDLK_DOWN);
+    Press(menu, SDLK_RETURN);
     EXPECT_EQ(menu.current(), menu.pages.at("pause"));
     EXPECT_EQ(SelectedText(*menu.current()), L"Go on");
     EXPECT_EQ(host.gamesEnded, 0);
     EXPECT_EQ(host.menusClosed, 0);
 
-    press(menu, SDLK_UP);
-    press(menu, SDLK_UP);
-    press(menu, SDLK_RETURN);
+    Press(menu, SDLK_UP);
+    Press(menu, SDLK_UP);
+    Press(menu, SDLK_RETURN);
     ASSERT_EQ(menu.current(), quit);
     EXPECT_EQ(SelectedText(*quit), L"No");
 }
@@ -141,7 +131,7 @@ TEST_F(PauseMenu, YesEndsTheGame)
 {
     MainMenu menu(&host);
     menu.openPage("quit");
-    press(menu, SDLK_RETURN);
+    Press(menu, SDLK_RETURN);
     EXPECT_EQ(host.gamesEnded, 1);
 }
 
@@ -149,9 +139,9 @@ TEST_F(PauseMenu, RestartWithoutAWorldDoesNothing)
 {
     MainMenu menu(&host);
     // Go on, Restart.
-    press(menu, SDLK_UP);
+    Press(menu, SDLK_UP);
     ASSERT_EQ(SelectedText(*menu.current()), L"Restart");
-    press(menu, SDLK_RETURN);
+    Press(menu, SDLK_RETURN);
     EXPECT_EQ(host.menusClosed, 0);
     EXPECT_EQ(menu.current(), menu.pages.at("pause"));
 }
@@ -167,9 +157,9 @@ TEST_F(PauseMenu, RestartInAGameAsksTheWorldAndClosesTheMenu)
     Game::World world(&gameHost, Game::DefaultHelicopterId, Game::DefaultMapId, false);
     gameHost.world = &world;
     MainMenu menu(&gameHost);
-    press(menu, SDLK_UP);
+    Press(menu, SDLK_UP);
     ASSERT_EQ(SelectedText(*menu.current()), L"Restart");
-    press(menu, SDLK_RETURN);
+    Press(menu, SDLK_RETURN);
     EXPECT_EQ(gameHost.menusClosed, 1);
 }
 
@@ -177,7 +167,7 @@ TEST_F(PauseMenu, ResetReturnsToPauseWithGoOnSelected)
 {
     MainMenu menu(&host);
     menu.openPage("gamesettings");
-    press(menu, SDLK_UP);
+    Press(menu, SDLK_UP);
     menu.reset();
     EXPECT_EQ(menu.current(), menu.pages.at("pause"));
     EXPECT_EQ(SelectedText(*menu.current()), L"Go on");
@@ -212,7 +202,7 @@ TEST_F(PauseMenu, GameSettingsShowTheBarsAndRebindEveryControl)
         Row{"input field", L"Thrust", nullptr, ""},
         Row{"input field", L"Change view", nullptr, ""},
         Spacer(),
-        button(L"Back", &Menu::CloseCurrentPage),
+        ButtonRow(L"Back", &Menu::CloseCurrentPage),
     };
     EXPECT_EQ(RowsOf(*page), expected);
     EXPECT_EQ(SelectedText(*page), L"Back");
@@ -229,12 +219,12 @@ TEST_F(PauseMenu, TheDifficultyBarSavesTheClampedFactorAndKeepsItsOwnValue)
     Menu::Page* page = menu.current();
     auto* bar = static_cast<Game::Bar*>(page->items[0]);
     page->selection = 0;
-    press(menu, SDLK_RIGHT);
+    Press(menu, SDLK_RIGHT);
     EXPECT_NEAR(bar->value, 0.52f, 1e-6);
     EXPECT_NEAR(prefs->GetFloatForKey("helicopter_handling_factor"), 0.52f, 1e-6);
 
     bar->value = 0.1f;
-    press(menu, SDLK_LEFT);
+    Press(menu, SDLK_LEFT);
     EXPECT_NEAR(bar->value, 0.08f, 1e-6);
     EXPECT_FLOAT_EQ(prefs->GetFloatForKey("helicopter_handling_factor"), 0.1f);
 }
@@ -246,7 +236,7 @@ TEST_F(PauseMenu, TheMouseBarSavesTheMouseFactor)
     menu.openPage("gamesettings");
     Menu::Page* page = menu.current();
     page->selection = 2;
-    press(menu, SDLK_LEFT);
+    Press(menu, SDLK_LEFT);
     EXPECT_NEAR(Game::InputHandler::GetMouseFactor(), 0.48f, 1e-6);
     EXPECT_NEAR(prefs->GetFloatForKey("mouse_factor"), 0.48f, 1e-6);
 }
@@ -273,9 +263,9 @@ TEST_F(PauseMenu, TheVideoPageListsOnlySupportedEffectsInIdOrder)
         Row{"label", L"Video mode", nullptr, ""},
         Row{"chooser", L"Resolution", nullptr, "display_resolution"},
         Row{"default check box", L"Fullscreen", &Menu::Noop, "display_fullscreen"},
-        button(L"Apply videomode", &DefaultMenu::ChangeVideoMode),
+        ButtonRow(L"Apply videomode", &DefaultMenu::ChangeVideoMode),
         Spacer(),
-        button(L"Back", &Menu::CloseCurrentPage),
+        ButtonRow(L"Back", &Menu::CloseCurrentPage),
     };
     EXPECT_EQ(RowsOf(*page), expected);
     EXPECT_EQ(SelectedText(*page), L"Back");
@@ -289,7 +279,7 @@ TEST_F(PauseMenu, TheVideoPageListsOnlySupportedEffectsInIdOrder)
     // Ticking an effect saves its preference.
     menu.openPage("videosettings");
     page->selection = 0;
-    press(menu, SDLK_RETURN);
+    Press(menu, SDLK_RETURN);
     EXPECT_TRUE(alpha->isEnabled);
     EXPECT_TRUE(prefs->GetBoolForKey("Effect_a_test_effect_enabled"));
     // Effects live as long as the process; this one only as long as the test.

@@ -28,12 +28,14 @@
 using Game::DefaultMenu;
 using Game::Menu;
 using Game::StartScreen;
-using TestSupport::keyEvent;
 using MenuTest::RecordingHost;
 using MenuTest::Row;
 using MenuTest::RowsOf;
 using MenuTest::SelectedText;
+using MenuTest::ButtonRow;
+using MenuTest::Press;
 using MenuTest::Spacer;
+using MenuTest::ChooserRow;
 
 namespace {
 
@@ -41,16 +43,6 @@ std::string resources()
 {
     const char* dir = std::getenv("VORTELIA_RESOURCES");
     return dir ? dir : "";
-}
-
-Row button(const wchar_t* text, Game::ButtonCallback callback)
-{
-    return Row{"button", text, callback, ""};
-}
-
-Row chooser(const wchar_t* text, Game::ButtonCallback callback)
-{
-    return Row{"chooser", text, callback, ""};
 }
 
 std::string stored(const char* key)
@@ -63,12 +55,6 @@ std::wstring storedWide(const char* key)
 {
     std::unique_ptr<wchar_t[]> text(OS::UserDefaults::StandardDefaults()->GetWStringForKey(key));
     return text ? text.get() : L"<none>";
-}
-
-void press(Menu& menu, int key)
-{
-    SDL_Event e = keyEvent(key);
-    menu.handleEvent(&e);
 }
 
 Game::TextField* field(Menu::Page* page, const char* name)
@@ -110,14 +96,14 @@ TEST_F(StartScreenFixture, TheFourPagesRowByRow)
     EXPECT_EQ(start->title, L"Vortelia");
     EXPECT_EQ(start->parent, "");
     const std::vector<Row> startRows = {
-        button(L"Start Multiplayer Game", &StartScreen::OpenStartServerPage),
-        button(L"Join Multiplayer Game", &StartScreen::OpenJoinServerPage),
-        button(L"Start Single Player", &StartScreen::OpenSinglePlayerPage),
+        ButtonRow(L"Start Multiplayer Game", &StartScreen::OpenStartServerPage),
+        ButtonRow(L"Join Multiplayer Game", &StartScreen::OpenJoinServerPage),
+        ButtonRow(L"Start Single Player", &StartScreen::OpenSinglePlayerPage),
         Spacer(),
-        button(L"Game settings", &DefaultMenu::OpenGameSettings),
-        button(L"Graphic settings", &DefaultMenu::OpenVideoSettings),
+        ButtonRow(L"Game settings", &DefaultMenu::OpenGameSettings),
+        ButtonRow(L"Graphic settings", &DefaultMenu::OpenVideoSettings),
         Spacer(),
-        button(L"Quit", &DefaultMenu::PostQuitEvent),
+        ButtonRow(L"Quit", &DefaultMenu::PostQuitEvent),
     };
     EXPECT_EQ(RowsOf(*start), startRows);
 
@@ -129,12 +115,12 @@ TEST_F(StartScreenFixture, TheFourPagesRowByRow)
     const std::vector<Row> serverRows = {
         Row{"text field", L"Player name", nullptr, "username"},
         Spacer(),
-        chooser(L"Helicopter", selectHeli),
-        chooser(L"Map", selectMap),
+        ChooserRow(L"Helicopter", selectHeli),
+        ChooserRow(L"Map", selectMap),
         Spacer(),
-        button(L"Start game", &StartScreen::StartServer),
+        ButtonRow(L"Start game", &StartScreen::StartServer),
         Spacer(),
-        button(L"Back", &Menu::CloseCurrentPage),
+        ButtonRow(L"Back", &Menu::CloseCurrentPage),
     };
     EXPECT_EQ(RowsOf(*server), serverRows);
     EXPECT_EQ(SelectedText(*server), L"Player name");
@@ -144,12 +130,12 @@ TEST_F(StartScreenFixture, TheFourPagesRowByRow)
     EXPECT_EQ(single->title, L"Singleplayer");
     EXPECT_EQ(single->parent, "start");
     const std::vector<Row> singleRows = {
-        chooser(L"Helicopter", selectHeli),
-        chooser(L"Map", selectMap),
+        ChooserRow(L"Helicopter", selectHeli),
+        ChooserRow(L"Map", selectMap),
         Spacer(),
-        button(L"Start game", &StartScreen::StartSinglePlayer),
+        ButtonRow(L"Start game", &StartScreen::StartSinglePlayer),
         Spacer(),
-        button(L"Back", &Menu::CloseCurrentPage),
+        ButtonRow(L"Back", &Menu::CloseCurrentPage),
     };
     EXPECT_EQ(RowsOf(*single), singleRows);
     EXPECT_EQ(SelectedText(*single), L"Helicopter");
@@ -161,11 +147,11 @@ TEST_F(StartScreenFixture, TheFourPagesRowByRow)
         Row{"text field", L"Player name", nullptr, "username"},
         Spacer(),
         Spacer(),
-        chooser(L"Helicopter", selectHeli),
+        ChooserRow(L"Helicopter", selectHeli),
         Row{"text field", L"Server IP", nullptr, "network_ip"},
-        button(L"Join game", &StartScreen::StartClient),
+        ButtonRow(L"Join game", &StartScreen::StartClient),
         Spacer(),
-        button(L"Back", &Menu::CloseCurrentPage),
+        ButtonRow(L"Back", &Menu::CloseCurrentPage),
     };
     EXPECT_EQ(RowsOf(*join), joinRows);
     EXPECT_EQ(field(join, "network_ip")->getText(), L"10.0.0.7");
@@ -238,8 +224,8 @@ TEST_F(StartScreenFixture, ChoosingTheThirdHelicopterMovesAllThreeChoosersAndThe
     StartScreen screen(&host);
     screen.openPage("singlePlayer");
     // Left shows the next option.
-    press(screen, SDLK_LEFT);
-    press(screen, SDLK_LEFT);
+    Press(screen, SDLK_LEFT);
+    Press(screen, SDLK_LEFT);
     for (Game::Chooser* c : {screen.serverHelicopterChooser, screen.joinHelicopterChooser,
                              screen.singlePlayerHelicopterChooser})
         EXPECT_EQ(c->index, 2u);
@@ -252,11 +238,11 @@ TEST_F(StartScreenFixture, ChoosingAMapMovesBothMapChoosers)
 {
     StartScreen screen(&host);
     screen.openPage("startServer");
-    press(screen, SDLK_DOWN);
-    press(screen, SDLK_DOWN);
+    Press(screen, SDLK_DOWN);
+    Press(screen, SDLK_DOWN);
     ASSERT_EQ(SelectedText(*screen.current()), L"Map");
     const unsigned before = screen.GetMapSelection().SelectedIndex();
-    press(screen, SDLK_LEFT);
+    Press(screen, SDLK_LEFT);
     const unsigned after = screen.GetMapSelection().SelectedIndex();
     EXPECT_NE(after, before);
     EXPECT_EQ(screen.serverMapChooser->index, after);
@@ -312,10 +298,10 @@ TEST_F(StartScreenFixture, JoiningTakesTheTypedAddressAndSavesItOnlyWhenItParses
         field(screen.current(), "network_ip")->enteredText = c.typed;
         field(screen.current(), "username")->enteredText = L"Carol";
         // Up from the name field wraps to Back, then Join game.
-        press(screen, SDLK_UP);
-        press(screen, SDLK_UP);
+        Press(screen, SDLK_UP);
+        Press(screen, SDLK_UP);
         ASSERT_EQ(SelectedText(*screen.current()), L"Join game");
-        press(screen, SDLK_RETURN);
+        Press(screen, SDLK_RETURN);
         EXPECT_EQ(joinHost.joins, c.joins) << c.typed;
         if (c.joins) {
             EXPECT_EQ(joinHost.lastAddress, c.address);
@@ -366,7 +352,7 @@ TEST_F(StartScreenFixture, QuitPostsTheQuitEvent)
     }
     StartScreen screen(&host);
     screen.reset();
-    press(screen, SDLK_RETURN);
+    Press(screen, SDLK_RETURN);
     bool quit = false;
     while (SDL_PollEvent(&e))
         quit = quit || e.type == SDL_QUIT;
@@ -457,7 +443,7 @@ TEST_F(StartScreenFixture, AFieldNotSelectedShowsOnlyItsValueInTheSelectionColou
     StartScreen screen(&host);
     screen.openPage("startServer");
     for (int i = 0; i < 3; ++i)
-        press(screen, SDLK_DOWN);
+        Press(screen, SDLK_DOWN);
     ASSERT_EQ(SelectedText(*screen.current()), L"Start game");
     screen.Show();
     glDisable(GL_BLEND);
