@@ -1,6 +1,6 @@
 #include "net/Controller.h"
 
-#include "NetFakes.h"
+#include "support/NetFakes.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 #include "net/Controller.h"
 #include "support/DatagramSender.h"
 
-#include "NetFakes.h"
+#include "support/NetFakes.h"
 
 #include <gtest/gtest.h>
 

@@ -9,7 +9,7 @@
 
 #include "HelicopterTestWorld.h"
 #include "net/DataStream.h"
-#include "NetFakes.h"
+#include "support/NetFakes.h"
 #include "support/ActorVariables.h"
 #include "world/FlightModel.h"
 

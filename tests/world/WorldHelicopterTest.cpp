@@ -3,7 +3,7 @@
 // joining clients, the client's own helicopter, missiles that expire.
 #include "WorldTestSupport.h"
 
-#include "NetFakes.h"
+#include "support/NetFakes.h"
 #include "net/Controller.h"
 #include "support/ErrorText.h"
 #include "world/FlightModel.h"

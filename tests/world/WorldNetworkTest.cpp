@@ -3,7 +3,7 @@
 // server or a client world do.
 #include "WorldTestSupport.h"
 
-#include "NetFakes.h"
+#include "support/NetFakes.h"
 #include "net/Controller.h"
 #include "net/DataStream.h"
 #include "world/World.h"

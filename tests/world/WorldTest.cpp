@@ -2,7 +2,7 @@
 // file's start positions, the fixed-step clock and object ownership.
 #include "WorldTestSupport.h"
 
-#include "NetFakes.h"
+#include "support/NetFakes.h"
 #include "core/Error.h"
 #include "net/Connection.h"
 #include "net/Controller.h"

@@ -5,7 +5,7 @@
 // since the table is loaded at the first look-up.
 #include "WorldTestSupport.h"
 
-#include "NetFakes.h"
+#include "support/NetFakes.h"
 #include "net/Controller.h"
 #include "os/Localisator.h"
 #include "world/World.h"

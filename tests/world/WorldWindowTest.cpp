@@ -8,7 +8,7 @@
 #include "gra/Skybox.h"
 #include "net/Connection.h"
 #include "net/Controller.h"
-#include "NetFakes.h"
+#include "support/NetFakes.h"
 #include "support/GlWindow.h"
 #include "world/Helicopter.h"
 #include "world/HelicopterDescription.h"
