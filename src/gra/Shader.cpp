@@ -1,8 +1,8 @@
 #include "gra/Shader.h"
 
-#include <cstdio>
+#include "core/Diagnostic.h"
+
 #include <fstream>
-#include <iostream>
 #include <vector>
 
 #include "core/Error.h"
@@ -64,7 +64,7 @@ GLSLShader::GLSLShader(const char* fileName, unsigned long type)
         written = GLsizei(log.size() - 1);
     log[std::size_t(written)] = '\0';
     gl.DeleteObjectARB(id);
-    std::cout << "info log has length " << written << " and contents: \"" << log.data() << "\"" << std::endl;
+    PrintDiagnostic("info log has length " + std::to_string(written) + " and contents: \"" + log.data() + "\"\n");
     throw VT_ERROR("Shader did not compile: ", log.data());
 }
 

@@ -1,5 +1,6 @@
 #include "net/Connection.h"
 
+#include "core/Diagnostic.h"
 #include "core/Error.h"
 
 #include <arpa/inet.h>
@@ -10,7 +11,6 @@
 #include <cerrno>
 #include <cstring>
 #include <cwchar>
-#include <iostream>
 #include <stdexcept>
 
 namespace Net {
@@ -174,7 +174,7 @@ bool ServerConnection::RecievePacket(unsigned char** data, unsigned* length, voi
     if (!slot) {
         // Once until a slot frees: a crowd of newcomers must not flood the output.
         if (!refusalReported)
-            std::cout << "-- Cannot let new client join" << std::endl;
+            PrintDiagnostic("-- Cannot let new client join\n");
         refusalReported = true;
         return true;
     }
@@ -255,7 +255,7 @@ bool ClientConnection::RecievePacket(unsigned char** data, unsigned* length)
         return true;
     const unsigned field = fieldOf(buffer);
     if (field != n - 4) {
-        std::cout << "data length field is " << field << " and data length is " << n << std::endl;
+        PrintDiagnostic("data length field is " + std::to_string(field) + " and data length is " + std::to_string(n) + "\n");
         return true;
     }
     *length = field;

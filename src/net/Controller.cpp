@@ -1,5 +1,6 @@
 #include "net/Controller.h"
 
+#include "core/Diagnostic.h"
 #include "core/Error.h"
 #include "net/Actor.h"
 #include "net/DataStream.h"
@@ -7,7 +8,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
-#include <iostream>
 #include <utility>
 #include <vector>
 
@@ -107,7 +107,7 @@ void Controller::queueCall(Peer& peer, unsigned actor, unsigned function, unsign
     call.length = length;
     // A call that could not travel even alone would block the queue for good.
     if (length > callBudget || callSize(call, ~0u) + 1 > callBudget) {
-        std::cout << "-- Dropping a function call too large for a packet (" << length << " bytes)" << std::endl;
+        PrintDiagnostic("-- Dropping a function call too large for a packet (" + std::to_string(length) + " bytes)\n");
         return;
     }
     if (length) {
@@ -233,9 +233,9 @@ void Controller::ReadPacket(unsigned char* data, unsigned length, void* handle, 
         readPacket(stream, *peer, carriedOut);
         return;
     } catch (const Error& e) {
-        std::cout << "-- Dropped a packet that could not be read: " << e.what() << std::endl;
+        PrintDiagnostic(std::string("-- Dropped a packet that could not be read: ") + e.what() + "\n");
     } catch (const std::exception& e) {
-        std::cout << "-- Dropped a packet that could not be read: " << e.what() << std::endl;
+        PrintDiagnostic(std::string("-- Dropped a packet that could not be read: ") + e.what() + "\n");
     }
     // Dropped: not acknowledged, so the sender repeats what was not read.
     peer = PeerForHandle(handle);

@@ -1,7 +1,8 @@
 #include "os/Text.h"
 
+#include "core/Diagnostic.h"
+
 #include <cstdint>
-#include <iostream>
 
 namespace OS {
 
@@ -100,8 +101,7 @@ std::wstring WideFromUTF8(std::string_view text, bool* valid)
 
 void PrintWide(std::wstring_view text)
 {
-    std::cout << UTF8FromWide(text);
-    std::cout.flush();
+    PrintDiagnostic(UTF8FromWide(text));
 }
 
 } // namespace OS

@@ -1,5 +1,6 @@
 #include "os/UserDefaults.h"
 
+#include "core/Diagnostic.h"
 #include "os/Text.h"
 #include "os/linux/FileSystem.h"
 
@@ -9,7 +10,6 @@
 #include <cstring>
 #include <cwchar>
 #include <fcntl.h>
-#include <iostream>
 #include <limits>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -192,7 +192,7 @@ bool parseNumber(const std::string& text, T& value)
 
 void note(const std::string& text)
 {
-    std::cout << "Preferences: " << text << std::endl;
+    PrintDiagnostic("Preferences: " + text + "\n");
 }
 
 // Reads the file into values; false when it exists but cannot be read.

@@ -6,7 +6,9 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
 
+#include "core/Diagnostic.h"
 #include "core/Error.h"
 #include "os/Path.h"
 #include "res/TextLines.h"
@@ -50,9 +52,11 @@ WavefrontFile::WavefrontFile(OS::Path* path)
     unsigned notes = 0;
     const auto note = [&](const char* what) {
         if (notes < 10)
-            std::fprintf(stderr, "%s, line %u: %s, ignored\n", path->CString(), lines.number(), what);
+            PrintDiagnostic(std::string(path->CString()) + ", line " + std::to_string(lines.number()) + ": " + what +
+                                ", ignored\n",
+                            DiagnosticStream::Error);
         else if (notes == 10)
-            std::fprintf(stderr, "%s: further notes left out\n", path->CString());
+            PrintDiagnostic(std::string(path->CString()) + ": further notes left out\n", DiagnosticStream::Error);
         ++notes;
     };
     const auto addCorner = [&](int k) {

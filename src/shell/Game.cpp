@@ -1,5 +1,6 @@
 #include "shell/Game.h"
 
+#include "core/Diagnostic.h"
 #include "gra/Effect.h"
 #include "gra/LoadScreen.h"
 #include "gra/Renderer.h"
@@ -14,7 +15,6 @@
 #include "world/Helicopter.h"
 #include "world/World.h"
 
-#include <cstdio>
 #include <exception>
 
 namespace Game {
@@ -212,7 +212,7 @@ void Game::startGame(Make make)
     try {
         made = make();
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "Vortelia could not start the game: %s\n", e.what());
+        PrintDiagnostic(std::string("Vortelia could not start the game: ") + e.what() + "\n", DiagnosticStream::Error);
         errorBox->SetMessage(nullptr, nullptr, text(L"Cannot start game", L"errorbox"),
                              text(L"The network port is taken or not available", L"errorbox"));
         return;

@@ -1,5 +1,6 @@
 #include "shell/SDLMain.h"
 
+#include "core/Diagnostic.h"
 #include "os/UserDefaults.h"
 #include "shell/Game.h"
 #include "shell/MainLoop.h"
@@ -7,9 +8,9 @@
 
 #include <SDL.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <string>
 
 namespace {
 
@@ -29,7 +30,7 @@ Game* RunningGame()
 void SetUpSDL()
 {
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_JOYSTICK) < 0) {
-        std::fprintf(stderr, "Couldn't initialize SDL: %s\n", SDL_GetError());
+        PrintDiagnostic(std::string("Couldn't initialize SDL: ") + SDL_GetError() + "\n", DiagnosticStream::Error);
         std::exit(1);
     }
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
@@ -52,8 +53,7 @@ int RunApplication(const std::function<void(Game& game, MainLoop& loop)>& run)
         MainLoop loop(*application);
         run(*application, loop);
     } catch (const std::exception& e) {
-        std::printf("Vortelia terminated with an exception.\n%s\n", e.what());
-        std::fflush(stdout);
+        PrintDiagnostic(std::string("Vortelia terminated with an exception.\n") + e.what() + "\n");
         std::abort();
     }
 

@@ -1,5 +1,6 @@
 #include "world/Helicopter.h"
 
+#include "core/Diagnostic.h"
 #include "core/Error.h"
 #include "gra/ComplexObject.h"
 #include "gra/Renderer.h"
@@ -20,7 +21,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 namespace Game {
 
@@ -55,6 +55,11 @@ bool usableInertia(const Math::Vector& inertia, const Math::Vector& centre)
            inertia.z > 0;
 }
 
+void notCreated(const HelicopterDescription& description, const char* problem)
+{
+    PrintDiagnostic("Helicopter \"" + description.id + "\" is not created: " + problem + ".\n");
+}
+
 } // namespace
 
 Net::ActorClass heliClass(CreateHelicopter, "hli");
@@ -67,14 +72,12 @@ Net::Actor* CreateHelicopter(World* world, const std::string& subType, unsigned 
     if (!description)
         return nullptr;
     if (const char* problem = FlightModel::ConstantsProblem(constantsOf(*description))) {
-        std::printf("Helicopter \"%s\" is not created: %s.\n", description->id.c_str(), problem);
-        std::fflush(stdout);
+        notCreated(*description, problem);
         return nullptr;
     }
     Helicopter* helicopter = new Helicopter(world, description, owner, id);
     if (const char* problem = helicopter->GetUnflyableReason()) {
-        std::printf("Helicopter \"%s\" is not created: %s.\n", description->id.c_str(), problem);
-        std::fflush(stdout);
+        notCreated(*description, problem);
         delete helicopter;
         return nullptr;
     }

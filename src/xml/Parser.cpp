@@ -1,10 +1,10 @@
 #include "xml/Parser.h"
 
+#include "core/Diagnostic.h"
 #include "core/EntityReference.h"
 #include "os/Text.h"
 
 #include <cstdint>
-#include <iostream>
 #include <string_view>
 #include <stdexcept>
 
@@ -100,7 +100,7 @@ int Parser::GetNextNode()
     if (state == 1) {
         if (c == '/') {
             if (next() != '>') {
-                std::cout << "Should have > after / to end empty element" << std::endl;
+                PrintDiagnostic("Should have > after / to end empty element\n");
                 return NodeError;
             }
             if (!openElements.empty())
@@ -119,7 +119,7 @@ int Parser::GetNextNode()
             try {
                 ReadAttribute();
             } catch (const std::runtime_error& e) {
-                std::cout << e.what() << std::flush;
+                PrintDiagnostic(e.what());
                 return NodeError;
             }
             return NodeAttribute;
@@ -164,7 +164,7 @@ int Parser::readStartTag(wchar_t first)
     name.clear();
     state = 1;
     if (!isNameStart(first)) {
-        std::cout << "element name not a vaid xml element name" << std::endl;
+        PrintDiagnostic("element name not a vaid xml element name\n");
         return NodeError;
     }
     name += first;
@@ -177,7 +177,7 @@ int Parser::readStartTag(wchar_t first)
             break;
         }
         if (!isNameChar(c)) {
-            std::cout << "element name not a vaid xml element name" << std::endl;
+            PrintDiagnostic("element name not a vaid xml element name\n");
             return NodeError;
         }
         name += c;
@@ -200,7 +200,7 @@ int Parser::readEndTag()
         valid = isNameChar(c);
     }
     if (!valid) {
-        std::cout << "name after </ not a valid xml element name" << std::endl;
+        PrintDiagnostic("name after </ not a valid xml element name\n");
         return NodeError;
     }
     if (openElements.empty()) {

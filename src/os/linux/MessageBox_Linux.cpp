@@ -1,5 +1,6 @@
 #include "os/MessageBox.h"
 
+#include "core/Diagnostic.h"
 #include "os/Text.h"
 #include "os/linux/FileSystem.h"
 
@@ -82,8 +83,7 @@ void DisplayMessageBox(const wchar_t* title, const wchar_t* message)
     const std::string t = UTF8FromWide(title ? title : L"");
     const std::string m = UTF8FromWide(message ? message : L"");
     std::fflush(stdout);
-    std::fprintf(stderr, "%s\n%s\n", t.c_str(), m.c_str());
-    std::fflush(stderr);
+    PrintDiagnostic(t + "\n" + m + "\n", DiagnosticStream::Error);
 
     const char* display = std::getenv("DISPLAY");
     if (!display || !display[0])

@@ -1,9 +1,9 @@
 #include "os/linux/Startup.h"
 
+#include "core/Diagnostic.h"
 #include "os/linux/FileSystem.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <unistd.h>
@@ -78,14 +78,16 @@ int EnterResourcesDirectory(const ResourceSearch& search)
     if (!search.directory.empty()) {
         if (chdir(search.directory.c_str()) == 0)
             return 0;
-        std::fprintf(stderr, "Vortelia cannot enter its resources directory %s: %s\n", search.directory.c_str(),
-            std::strerror(errno));
+        PrintDiagnostic("Vortelia cannot enter its resources directory " + search.directory + ": " +
+                            std::strerror(errno) + "\n",
+                        DiagnosticStream::Error);
         return 1;
     }
-    std::fprintf(stderr, "Vortelia cannot find its resources directory. It looked at:\n");
+    std::string text = "Vortelia cannot find its resources directory. It looked at:\n";
     for (const std::string& place : search.searched)
-        std::fprintf(stderr, "  %s\n", place.c_str());
-    std::fprintf(stderr, "Set VORTELIA_RESOURCES to the directory that holds the game's content.\n");
+        text += "  " + place + "\n";
+    text += "Set VORTELIA_RESOURCES to the directory that holds the game's content.\n";
+    PrintDiagnostic(text, DiagnosticStream::Error);
     return 1;
 }
 
