@@ -575,7 +575,7 @@ TEST_F(GroundFailure, WithoutTheFurEffectTheTerrainRefusesToLoad)
         TestSupport::errorTextOf([&] { Game::Ground ground(world.get(), map.mapFile(), landscape); });
     effects["ground_fur"] = fur;
     EXPECT_TRUE(TestSupport::errorTextIs(
-        text, "src/world/Ground.cpp", {"Loading map file " + std::string(map.mapFile()->CString()) + " - landscape"},
+        text, "src/world/GroundFur.cpp", {"Loading map file " + std::string(map.mapFile()->CString()) + " - landscape"},
         "Fur effect has to be set up prior to using ground!"));
 }
 

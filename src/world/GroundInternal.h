@@ -1,0 +1,121 @@
+// What the terrain's files share behind Ground.h: the buffer and draw
+// helpers more than one of them uses, and the occlusion queries of the culled
+// frames. Only the terrain's own .cpp files include this.
+#pragma once
+
+#include "gra/GLContext.h"
+#include "world/Ground.h"
+
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include <SDL.h>
+
+namespace Game {
+
+namespace GroundGL {
+
+inline void deleteBuffer(unsigned& name)
+{
+    if (name != 0 && Gra::GL().DeleteBuffersARB != nullptr)
+        Gra::GL().DeleteBuffersARB(1, &name);
+    name = 0;
+}
+
+// A static buffer, or none for no data.
+inline void upload(GLenum target, unsigned& name, std::size_t bytes, const void* data)
+{
+    name = 0;
+    if (bytes == 0)
+        return;
+    Gra::UploadStaticBuffer(target, name, bytes, data);
+    Gra::GL().BindBufferARB(target, 0);
+}
+
+inline void drawRange(unsigned lowest, unsigned highest, unsigned count, unsigned firstIndex)
+{
+    const void* offset = reinterpret_cast<const void*>(std::uintptr_t(firstIndex) * sizeof(std::uint32_t));
+    if (Gra::GL().DrawRangeElementsEXT != nullptr)
+        Gra::GL().DrawRangeElementsEXT(GL_TRIANGLES, lowest, highest, GLsizei(count), GL_UNSIGNED_INT, offset);
+    else
+        Gra::DrawRangeElementsEXT_Fake(GL_TRIANGLES, lowest, highest, GLsizei(count), GL_UNSIGNED_INT, offset);
+}
+
+// One element list over the bound vertex arrays: a single ranged draw for all
+// of it, or one per run of visible chunks. An empty list draws nothing.
+inline void drawElements(unsigned buffer, unsigned count, unsigned lowest, unsigned highest,
+                         const std::vector<GroundGrid::Span>& chunks, const std::vector<char>* visible,
+                         std::vector<GroundGrid::Run>& runs, Ground::DrawCount& counted)
+{
+    if (count == 0 || buffer == 0)
+        return;
+    Gra::GL().BindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, buffer);
+    if (visible == nullptr) {
+        drawRange(lowest, highest, count, 0);
+        ++counted.drawCalls;
+        counted.quads += count / GroundGrid::VerticesPerCell;
+        return;
+    }
+    GroundGrid::CollectRuns(chunks, *visible, runs);
+    for (const GroundGrid::Run& run : runs) {
+        drawRange(run.lowest, run.highest, run.count, run.first);
+        ++counted.drawCalls;
+        counted.quads += run.count / GroundGrid::VerticesPerCell;
+    }
+}
+
+} // namespace GroundGL
+
+struct Ground::Queries {
+    PFNGLGENQUERIESARBPROC gen = nullptr;
+    PFNGLDELETEQUERIESARBPROC remove = nullptr;
+    PFNGLBEGINQUERYARBPROC begin = nullptr;
+    PFNGLENDQUERYARBPROC end = nullptr;
+    PFNGLGETQUERYOBJECTUIVARBPROC result = nullptr;
+    std::vector<GLuint> names;
+    std::vector<unsigned> asked, group; // the seen chunks asked about, and their boxes
+    std::vector<GroundGrid::Box> boxes;
+    std::vector<int> slot;
+    std::vector<char> hidden;
+
+    // Null unless the context counts samples that pass the depth test.
+    static std::unique_ptr<Queries> Load()
+    {
+        const char* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
+        if (extensions == nullptr || std::strstr(extensions, "GL_ARB_occlusion_query") == nullptr)
+            return nullptr;
+        auto q = std::make_unique<Queries>();
+        q->gen = reinterpret_cast<PFNGLGENQUERIESARBPROC>(SDL_GL_GetProcAddress("glGenQueriesARB"));
+        q->remove = reinterpret_cast<PFNGLDELETEQUERIESARBPROC>(SDL_GL_GetProcAddress("glDeleteQueriesARB"));
+        q->begin = reinterpret_cast<PFNGLBEGINQUERYARBPROC>(SDL_GL_GetProcAddress("glBeginQueryARB"));
+        q->end = reinterpret_cast<PFNGLENDQUERYARBPROC>(SDL_GL_GetProcAddress("glEndQueryARB"));
+        q->result = reinterpret_cast<PFNGLGETQUERYOBJECTUIVARBPROC>(SDL_GL_GetProcAddress("glGetQueryObjectuivARB"));
+        auto countBits =
+            reinterpret_cast<PFNGLGETQUERYIVARBPROC>(SDL_GL_GetProcAddress("glGetQueryivARB"));
+        if (q->gen == nullptr || q->remove == nullptr || q->begin == nullptr || q->end == nullptr ||
+            q->result == nullptr || countBits == nullptr)
+            return nullptr;
+        GLint bits = 0;
+        countBits(GL_SAMPLES_PASSED_ARB, GL_QUERY_COUNTER_BITS_ARB, &bits);
+        if (bits <= 0)
+            return nullptr;
+        return q;
+    }
+    ~Queries()
+    {
+        if (!names.empty())
+            remove(GLsizei(names.size()), names.data());
+    }
+    void reserve(std::size_t count)
+    {
+        if (names.size() >= count)
+            return;
+        const std::size_t old = names.size();
+        names.resize(count);
+        gen(GLsizei(count - old), names.data() + old);
+    }
+};
+
+} // namespace Game
