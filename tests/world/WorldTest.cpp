@@ -206,15 +206,17 @@ TEST(WorldMapFile, MapFailuresCarryTheirTexts)
         const char* what;
         std::string children;
         int frames; // loading frames until the failure
+        const char* source;
         std::vector<std::string> contexts;
         const char* message;
     };
     const Case cases[] = {
-        {"no start position", "<starts /><landscape /><skybox />", 1, {"Loading map with ID \"bad\""},
-         "Has to have at least one start position"},
-        {"two landscapes", TestMaps::threeStarts() + "<landscape /><landscape /><skybox />", 2, {},
+        {"no start position", "<starts /><landscape /><skybox />", 1, "src/world/WorldMapFile.cpp",
+         {"Loading map with ID \"bad\""}, "Has to have at least one start position"},
+        {"two landscapes", TestMaps::threeStarts() + "<landscape /><landscape /><skybox />", 2,
+         "src/world/WorldLoading.cpp", {}, "Has to have exactly one landscape element"},
+        {"no landscape", TestMaps::threeStarts() + "<skybox />", 2, "src/world/WorldLoading.cpp", {},
          "Has to have exactly one landscape element"},
-        {"no landscape", TestMaps::threeStarts() + "<skybox />", 2, {}, "Has to have exactly one landscape element"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -226,7 +228,7 @@ TEST(WorldMapFile, MapFailuresCarryTheirTexts)
         for (int f = 1; f < c.frames; ++f)
             w.LoadData();
         const std::string text = TestSupport::errorTextOf([&] { w.LoadData(); });
-        EXPECT_TRUE(TestSupport::errorTextIs(text, "src/world/World.cpp", c.contexts, c.message));
+        EXPECT_TRUE(TestSupport::errorTextIs(text, c.source, c.contexts, c.message));
     }
 }
 
@@ -240,7 +242,8 @@ TEST(WorldMapFile, SkyNeedsExactlyOneElement)
         World w(&host, "h", "sky", false);
         w.LoadData();
         const std::string text = TestSupport::errorTextOf([&] { World::SetupSkyBox(&w); });
-        EXPECT_TRUE(TestSupport::errorTextIs(text, "src/world/World.cpp", {}, "Has to have exactly one skybox element"));
+        EXPECT_TRUE(
+            TestSupport::errorTextIs(text, "src/world/WorldLoading.cpp", {}, "Has to have exactly one skybox element"));
     }
 }
 
