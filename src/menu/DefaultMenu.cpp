@@ -18,6 +18,7 @@
 #include <SDL.h>
 
 #include <cwchar>
+#include <memory>
 #include <utility>
 
 namespace Game {
@@ -80,9 +81,9 @@ DefaultMenu* DefaultMenu::GetDefaultMenu(MenuHost* host)
     return instance;
 }
 
-Menu::Page* DefaultMenu::MakeGameSettingsPage(Menu* menu, const std::string& parent)
+std::unique_ptr<Menu::Page> DefaultMenu::MakeGameSettingsPage(Menu* menu, const std::string& parent)
 {
-    auto* page = new Menu::Page(Localised(L"Game Settings", L"gamesettings"), menu);
+    auto page = std::make_unique<Menu::Page>(Localised(L"Game Settings", L"gamesettings"), menu);
     page->parent = parent;
 
     auto* difficulty = new Bar(Localised(L"Difficulty", L"gamesettings"), menu, &SetHelicopterHandlingFactor, nullptr);
@@ -133,9 +134,9 @@ unsigned DefaultMenu::CurrentModeIndex(const std::vector<std::pair<unsigned, uns
     return index;
 }
 
-Menu::Page* DefaultMenu::MakeVideoSettingsPage(Menu* menu, const std::string& parent)
+std::unique_ptr<Menu::Page> DefaultMenu::MakeVideoSettingsPage(Menu* menu, const std::string& parent)
 {
-    auto* page = new Menu::Page(Localised(L"Video settings", L"graphicsettings"), menu);
+    auto page = std::make_unique<Menu::Page>(Localised(L"Video settings", L"graphicsettings"), menu);
     page->parent = parent;
 
     for (const auto& entry : Gra::Effect::GetAllEffects()) {
@@ -167,9 +168,9 @@ Menu::Page* DefaultMenu::MakeVideoSettingsPage(Menu* menu, const std::string& pa
     return page;
 }
 
-Menu::Page* DefaultMenu::MakeQuitAskPage(Menu* menu, const std::string& parent)
+std::unique_ptr<Menu::Page> DefaultMenu::MakeQuitAskPage(Menu* menu, const std::string& parent)
 {
-    auto* page = new Menu::Page(Localised(L"Really", L"quit"), menu);
+    auto page = std::make_unique<Menu::Page>(Localised(L"Really", L"quit"), menu);
     page->parent = parent;
     page->addItem(new Button(Localised(L"Yes", L"quit"), menu, &EndCurrentGame, nullptr));
     page->addSpacer();
@@ -178,9 +179,9 @@ Menu::Page* DefaultMenu::MakeQuitAskPage(Menu* menu, const std::string& parent)
     return page;
 }
 
-Menu::Page* DefaultMenu::MakeDebugSettingsPage(Menu* menu, const std::string& parent)
+std::unique_ptr<Menu::Page> DefaultMenu::MakeDebugSettingsPage(Menu* menu, const std::string& parent)
 {
-    auto* page = new Menu::Page(Localised(L"Debug Options", L"debugmenu"), menu);
+    auto page = std::make_unique<Menu::Page>(Localised(L"Debug Options", L"debugmenu"), menu);
     page->parent = parent;
     page->addItem(new Checkbox(Localised(L"Show physics geometry", L"debugmenu"), menu, &SetShowDebugLines, nullptr));
     page->addSpacer();

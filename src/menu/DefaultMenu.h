@@ -6,6 +6,7 @@
 #include "menu/Chooser.h"
 #include "menu/Menu.h"
 
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -36,10 +37,10 @@ public:
     // selection set; the caller enters it into the menu's pages. A page
     // asks the host of the menu it is built for, so that every menu reaches
     // its own application.
-    Menu::Page* MakeGameSettingsPage(Menu* menu, const std::string& parent);
-    Menu::Page* MakeVideoSettingsPage(Menu* menu, const std::string& parent);
-    Menu::Page* MakeQuitAskPage(Menu* menu, const std::string& parent);
-    Menu::Page* MakeDebugSettingsPage(Menu* menu, const std::string& parent);
+    std::unique_ptr<Menu::Page> MakeGameSettingsPage(Menu* menu, const std::string& parent);
+    std::unique_ptr<Menu::Page> MakeVideoSettingsPage(Menu* menu, const std::string& parent);
+    std::unique_ptr<Menu::Page> MakeQuitAskPage(Menu* menu, const std::string& parent);
+    std::unique_ptr<Menu::Page> MakeDebugSettingsPage(Menu* menu, const std::string& parent);
 
     static void OpenGameSettings(Menu* menu, Button* button, void* userData);
     static void OpenVideoSettings(Menu* menu, Button* button, void* userData);

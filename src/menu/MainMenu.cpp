@@ -6,13 +6,15 @@
 #include "os/UserDefaults.h"
 #include "world/World.h"
 
+#include <memory>
+
 namespace Game {
 
 MainMenu::MainMenu(MenuHost* host) : Menu(host)
 {
     // Entered at once, so that the menu owns it whatever happens next.
-    auto* pause = new Page(Localised(L"Pause", L"pause_menu"), this);
-    pages["pause"] = pause;
+    pages["pause"] = std::make_unique<Page>(Localised(L"Pause", L"pause_menu"), this);
+    Page* pause = pages["pause"].get();
     auto button = [&](const wchar_t* text, const wchar_t* context, ButtonCallback callback) {
         pause->addItem(new Button(Localised(text, context), this, callback, nullptr));
     };

@@ -30,26 +30,22 @@ void reset_item(Item* item)
 
 Menu::Page::Page(std::wstring title_, Menu* menu_) : title(std::move(title_)), menu(menu_) {}
 
-Menu::Page::~Page()
-{
-    for (Item* item : items)
-        delete item;
-}
+Menu::Page::~Page() = default;
 
 void Menu::Page::addItem(Item* item)
 {
-    items.push_back(item);
+    items.push_back(std::unique_ptr<Item>(item));
 }
 
 void Menu::Page::addItem(Item* item, const std::string& name)
 {
-    items.push_back(item);
+    items.push_back(std::unique_ptr<Item>(item));
     namedItems[name] = item;
 }
 
 void Menu::Page::addSpacer()
 {
-    items.push_back(new Label(menu));
+    items.push_back(std::make_unique<Label>(menu));
 }
 
 Item* Menu::Page::itemNamed(const std::string& name) const
@@ -113,14 +109,14 @@ void Menu::Page::selectPrevious()
 
 Item* Menu::Page::selectedItem() const
 {
-    return selection < items.size() ? items[selection] : nullptr;
+    return selection < items.size() ? items[selection].get() : nullptr;
 }
 
 void Menu::Page::reset()
 {
     selectLast();
-    for (Item* item : items)
-        reset_item(item);
+    for (const std::unique_ptr<Item>& item : items)
+        reset_item(item.get());
 }
 
 void Menu::Page::render()
@@ -188,8 +184,6 @@ Menu::Menu(MenuHost* host_) : currentPage(pages.end()), host(host_)
 
 Menu::~Menu()
 {
-    for (auto& entry : pages)
-        delete entry.second;
     pages.clear();
     // The texture belongs to the renderer's cache; the buffers are ours.
     if (vertexBuffer != 0 && Gra::GL().DeleteBuffersARB) {
@@ -200,7 +194,7 @@ Menu::~Menu()
 
 Menu::Page* Menu::current() const
 {
-    return currentPage == pages.end() ? nullptr : currentPage->second;
+    return currentPage == pages.end() ? nullptr : currentPage->second.get();
 }
 
 void Menu::render()

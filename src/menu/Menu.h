@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -79,7 +80,7 @@ public:
         // closes the in-game menu.
         std::string parent;
         std::wstring title;
-        std::vector<Item*> items;
+        std::vector<std::unique_ptr<Item>> items;
         // Index into items, or NoSelection.
         std::size_t selection = NoSelection;
         std::map<std::string, Item*> namedItems;
@@ -127,9 +128,9 @@ public:
     FTFont* titleFont = nullptr;
     FTFont* itemFont = nullptr;
     unsigned texture = 0;
-    // Owned; a derived menu's builder inserts its pages and sets currentPage.
-    std::map<std::string, Page*> pages;
-    std::map<std::string, Page*>::iterator currentPage;
+    // A derived menu's builder inserts its pages and sets currentPage.
+    std::map<std::string, std::unique_ptr<Page>> pages;
+    std::map<std::string, std::unique_ptr<Page>>::iterator currentPage;
     MenuHost* host;
     unsigned vertexBuffer = 0;
     unsigned texCoordBuffer = 0;

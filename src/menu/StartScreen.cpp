@@ -79,8 +79,8 @@ StartScreen::StartScreen(MenuHost* host)
     defaults()->SetDefaultStringForKey(DefaultMapId, mapKey);
     mapSelection.SelectMap(storedString(mapKey));
 
-    auto* start = new Page(Localised(L"Vortelia", L"start_menu"), this);
-    pages["start"] = start;
+    pages["start"] = std::make_unique<Page>(Localised(L"Vortelia", L"start_menu"), this);
+    Page* start = pages["start"].get();
     currentPage = pages.find("start");
     auto button = [this](Page* page, const wchar_t* text, const wchar_t* context, ButtonCallback callback) {
         page->addItem(new Button(Localised(text, context), this, callback, nullptr));
@@ -98,8 +98,8 @@ StartScreen::StartScreen(MenuHost* host)
     defaults()->SetDefaultWStringForKey(Localised(L"Unnamed", L"player_default_name").c_str(), playerNameKey);
     const std::wstring playerName = storedWString(playerNameKey);
 
-    auto* server = new Page(Localised(L"Start Server", L"start_server"), this);
-    pages["startServer"] = server;
+    pages["startServer"] = std::make_unique<Page>(Localised(L"Start Server", L"start_server"), this);
+    Page* server = pages["startServer"].get();
     server->parent = "start";
     server->addItem(new TextField(Localised(L"Player name", L"multiplayer"), this, playerName), "username");
     server->addSpacer();
@@ -111,8 +111,8 @@ StartScreen::StartScreen(MenuHost* host)
     button(server, L"Back", L"menu", &Menu::CloseCurrentPage);
     server->selectFirst();
 
-    auto* single = new Page(Localised(L"Singleplayer", L"single_player"), this);
-    pages["singlePlayer"] = single;
+    pages["singlePlayer"] = std::make_unique<Page>(Localised(L"Singleplayer", L"single_player"), this);
+    Page* single = pages["singlePlayer"].get();
     single->parent = "start";
     single->addItem(singlePlayerHelicopterChooser = makeHelicopterChooser());
     single->addItem(singlePlayerMapChooser = makeMapChooser());
@@ -122,8 +122,8 @@ StartScreen::StartScreen(MenuHost* host)
     button(single, L"Back", L"menu", &Menu::CloseCurrentPage);
     single->selectFirst();
 
-    auto* join = new Page(Localised(L"Join Server", L"join_server"), this);
-    pages["joinServer"] = join;
+    pages["joinServer"] = std::make_unique<Page>(Localised(L"Join Server", L"join_server"), this);
+    Page* join = pages["joinServer"].get();
     join->parent = "start";
     join->addItem(new TextField(Localised(L"Player name", L"multiplayer"), this, playerName), "username");
     join->addSpacer();

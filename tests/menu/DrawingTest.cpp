@@ -52,7 +52,8 @@ class SettingsMenu : public Game::Menu {
 public:
     explicit SettingsMenu(RecordingHost* host) : Menu(host)
     {
-        Page* page = new Page(L"Settings", this);
+        pages["settings"] = std::make_unique<Page>(L"Settings", this);
+        Page* page = pages["settings"].get();
         page->addItem(new Game::Button(L"Yes", this, nullptr, nullptr));              // y 320
         page->addItem(new Game::Button(L"No", this, nullptr, nullptr));               // y 300
         page->addItem(new Game::Checkbox(L"Off", this, nullptr, nullptr));            // y 280
@@ -68,7 +69,6 @@ public:
         page->addItem(new Game::InputField(L"Fire", this, nullptr));                 // y 160
         page->addItem(new Game::Chooser(L"Mode", this, {}, nullptr, nullptr));        // y 140
         page->selectFirst();
-        pages["settings"] = page;
         currentPage = pages.begin();
     }
 };

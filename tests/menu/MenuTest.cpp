@@ -52,9 +52,9 @@ public:
 
     Page* addPage(const std::string& name, const std::wstring& title, const std::string& parent = "")
     {
-        Page* page = new Page(title, this);
+        pages[name] = std::make_unique<Page>(title, this);
+        Page* page = pages[name].get();
         page->parent = parent;
-        pages[name] = page;
         if (currentPage == pages.end())
             currentPage = pages.find(name);
         return page;
@@ -99,7 +99,7 @@ TEST_F(MenuFixture, DownSkipsTheSpacerAndWraps)
 
     press(SDLK_RETURN);
     ASSERT_EQ(calls.buttons.size(), 1u);
-    EXPECT_EQ(calls.buttons[0], page->items[0]);
+    EXPECT_EQ(calls.buttons[0], page->items[0].get());
 }
 
 TEST_F(MenuFixture, SelectLastSkipsATrailingSpacer)

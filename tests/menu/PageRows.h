@@ -66,7 +66,8 @@ inline std::string KindOf(Game::Item* item)
 inline std::vector<Row> RowsOf(const Game::Menu::Page& page)
 {
     std::vector<Row> rows;
-    for (Game::Item* item : page.items) {
+    for (const auto& owned : page.items) {
+        Game::Item* item = owned.get();
         Row row;
         row.kind = KindOf(item);
         row.text = item->text;

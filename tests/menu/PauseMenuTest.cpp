@@ -53,7 +53,7 @@ TEST_F(PauseMenu, EightRowsEndingInGoOnWhichIsSelected)
 {
     MainMenu menu(&host);
     Menu::Page* pause = menu.current();
-    ASSERT_EQ(pause, menu.pages.at("pause"));
+    ASSERT_EQ(pause, menu.pages.at("pause").get());
     EXPECT_EQ(pause->title, L"Pause");
     EXPECT_EQ(pause->parent, "");
     const std::vector<Row> expected = {
@@ -99,7 +99,7 @@ TEST_F(PauseMenu, GoOnClosesTheMenu)
 TEST_F(PauseMenu, NoAfterEndCurrentGameReturnsToPauseAndTheQuestionThenOffersNo)
 {
     MainMenu menu(&host);
-    Menu::Page* quit = menu.pages.at("quit");
+    Menu::Page* quit = menu.pages.at("quit").get();
     EXPECT_EQ(quit->title, L"Really");
     const std::vector<Row> rows = {ButtonRow(L"Yes", &DefaultMenu::EndCurrentGame), Spacer(),
                                    ButtonRow(L"No", &Menu::CloseCurrentPage)};
@@ -115,7 +115,7 @@ TEST_F(PauseMenu, NoAfterEndCurrentGameReturnsToPauseAndTheQuestionThenOffersNo)
     EXPECT_EQ(SelectedText(*quit), L"Yes");
     Press(menu, SDLK_DOWN);
     Press(menu, SDLK_RETURN);
-    EXPECT_EQ(menu.current(), menu.pages.at("pause"));
+    EXPECT_EQ(menu.current(), menu.pages.at("pause").get());
     EXPECT_EQ(SelectedText(*menu.current()), L"Go on");
     EXPECT_EQ(host.gamesEnded, 0);
     EXPECT_EQ(host.menusClosed, 0);
@@ -143,7 +143,7 @@ TEST_F(PauseMenu, RestartWithoutAWorldDoesNothing)
     ASSERT_EQ(SelectedText(*menu.current()), L"Restart");
     Press(menu, SDLK_RETURN);
     EXPECT_EQ(host.menusClosed, 0);
-    EXPECT_EQ(menu.current(), menu.pages.at("pause"));
+    EXPECT_EQ(menu.current(), menu.pages.at("pause").get());
 }
 
 TEST_F(PauseMenu, RestartInAGameAsksTheWorldAndClosesTheMenu)
@@ -169,7 +169,7 @@ TEST_F(PauseMenu, ResetReturnsToPauseWithGoOnSelected)
     menu.openPage("gamesettings");
     Press(menu, SDLK_UP);
     menu.reset();
-    EXPECT_EQ(menu.current(), menu.pages.at("pause"));
+    EXPECT_EQ(menu.current(), menu.pages.at("pause").get());
     EXPECT_EQ(SelectedText(*menu.current()), L"Go on");
     EXPECT_EQ(SelectedText(*menu.pages.at("gamesettings")), L"Back");
 }
@@ -185,7 +185,7 @@ TEST_F(PauseMenu, GameSettingsShowTheBarsAndRebindEveryControl)
     }
     Game::InputHandler::SetMouseFactor(0.3f);
     MainMenu menu(&host);
-    Menu::Page* page = menu.pages.at("gamesettings");
+    Menu::Page* page = menu.pages.at("gamesettings").get();
     EXPECT_EQ(page->title, L"Game Settings");
     EXPECT_EQ(page->parent, "pause");
 
@@ -206,10 +206,11 @@ TEST_F(PauseMenu, GameSettingsShowTheBarsAndRebindEveryControl)
     };
     EXPECT_EQ(RowsOf(*page), expected);
     EXPECT_EQ(SelectedText(*page), L"Back");
-    EXPECT_FLOAT_EQ(static_cast<Game::Bar*>(page->items[0])->value, 0.5f);
-    EXPECT_FLOAT_EQ(static_cast<Game::Bar*>(page->items[2])->value, 0.3f);
+    EXPECT_FLOAT_EQ(static_cast<Game::Bar*>(page->items[0].get())->value, 0.5f);
+    EXPECT_FLOAT_EQ(static_cast<Game::Bar*>(page->items[2].get())->value, 0.3f);
     for (int i = 0; i < 8; ++i)
-        EXPECT_EQ(static_cast<Game::InputField*>(page->items[3 + i])->handler, handlers[i].get()) << controlNames[i];
+        EXPECT_EQ(static_cast<Game::InputField*>(page->items[3 + i].get())->handler, handlers[i].get())
+            << controlNames[i];
 }
 
 TEST_F(PauseMenu, TheDifficultyBarSavesTheClampedFactorAndKeepsItsOwnValue)
@@ -217,7 +218,7 @@ TEST_F(PauseMenu, TheDifficultyBarSavesTheClampedFactorAndKeepsItsOwnValue)
     MainMenu menu(&host);
     menu.openPage("gamesettings");
     Menu::Page* page = menu.current();
-    auto* bar = static_cast<Game::Bar*>(page->items[0]);
+    auto* bar = static_cast<Game::Bar*>(page->items[0].get());
     page->selection = 0;
     Press(menu, SDLK_RIGHT);
     EXPECT_NEAR(bar->value, 0.52f, 1e-6);
@@ -254,7 +255,7 @@ TEST_F(PauseMenu, TheVideoPageListsOnlySupportedEffectsInIdOrder)
     prefs->SetBoolForKey(true, "display_fullscreen");
 
     MainMenu menu(&host);
-    Menu::Page* page = menu.pages.at("videosettings");
+    Menu::Page* page = menu.pages.at("videosettings").get();
     EXPECT_EQ(page->title, L"Video settings");
     const std::vector<Row> expected = {
         Row{"check box", L"Alpha test", &DefaultMenu::SetUseShader, ""},
@@ -269,10 +270,10 @@ TEST_F(PauseMenu, TheVideoPageListsOnlySupportedEffectsInIdOrder)
     };
     EXPECT_EQ(RowsOf(*page), expected);
     EXPECT_EQ(SelectedText(*page), L"Back");
-    EXPECT_FALSE(static_cast<Game::Checkbox*>(page->items[0])->isChecked);
-    EXPECT_EQ(static_cast<Game::Checkbox*>(page->items[0])->userData, alpha);
-    EXPECT_TRUE(static_cast<Game::Checkbox*>(page->items[1])->isChecked);
-    auto* fullscreen = static_cast<Game::DefaultValueCheckbox*>(page->items[5]);
+    EXPECT_FALSE(static_cast<Game::Checkbox*>(page->items[0].get())->isChecked);
+    EXPECT_EQ(static_cast<Game::Checkbox*>(page->items[0].get())->userData, alpha);
+    EXPECT_TRUE(static_cast<Game::Checkbox*>(page->items[1].get())->isChecked);
+    auto* fullscreen = static_cast<Game::DefaultValueCheckbox*>(page->items[5].get());
     EXPECT_TRUE(fullscreen->isChecked);
     EXPECT_TRUE(fullscreen->defaultValue);
 

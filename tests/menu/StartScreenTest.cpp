@@ -89,10 +89,10 @@ protected:
 TEST_F(StartScreenFixture, TheFourPagesRowByRow)
 {
     StartScreen screen(&host);
-    ASSERT_EQ(screen.current(), screen.pages.at("start"));
+    ASSERT_EQ(screen.current(), screen.pages.at("start").get());
     EXPECT_EQ(SelectedText(*screen.current()), L"Start Multiplayer Game");
 
-    Menu::Page* start = screen.pages.at("start");
+    Menu::Page* start = screen.pages.at("start").get();
     EXPECT_EQ(start->title, L"Vortelia");
     EXPECT_EQ(start->parent, "");
     const std::vector<Row> startRows = {
@@ -109,7 +109,7 @@ TEST_F(StartScreenFixture, TheFourPagesRowByRow)
 
     const Game::ButtonCallback selectHeli = &StartScreen::SelectHelicopter;
     const Game::ButtonCallback selectMap = &StartScreen::SelectMap;
-    Menu::Page* server = screen.pages.at("startServer");
+    Menu::Page* server = screen.pages.at("startServer").get();
     EXPECT_EQ(server->title, L"Start Server");
     EXPECT_EQ(server->parent, "start");
     const std::vector<Row> serverRows = {
@@ -126,7 +126,7 @@ TEST_F(StartScreenFixture, TheFourPagesRowByRow)
     EXPECT_EQ(SelectedText(*server), L"Player name");
     EXPECT_EQ(field(server, "username")->getText(), L"Alice");
 
-    Menu::Page* single = screen.pages.at("singlePlayer");
+    Menu::Page* single = screen.pages.at("singlePlayer").get();
     EXPECT_EQ(single->title, L"Singleplayer");
     EXPECT_EQ(single->parent, "start");
     const std::vector<Row> singleRows = {
@@ -140,7 +140,7 @@ TEST_F(StartScreenFixture, TheFourPagesRowByRow)
     EXPECT_EQ(RowsOf(*single), singleRows);
     EXPECT_EQ(SelectedText(*single), L"Helicopter");
 
-    Menu::Page* join = screen.pages.at("joinServer");
+    Menu::Page* join = screen.pages.at("joinServer").get();
     EXPECT_EQ(join->title, L"Join Server");
     EXPECT_EQ(join->parent, "start");
     const std::vector<Row> joinRows = {
@@ -195,8 +195,8 @@ TEST(StartScreenFirstStart, WritesTheDefaultsAndReadsThemBack)
     EXPECT_EQ(storedWide("last_ip"), L"0.0.0.0");
     EXPECT_EQ(screen.GetHelicopterCircle().GetSelectedHelicopterID(), "kestrel");
     EXPECT_EQ(screen.GetMapSelection().GetSelectedMapID(), "greenvale");
-    EXPECT_EQ(field(screen.pages.at("joinServer"), "username")->getText(), L"Unnamed");
-    EXPECT_EQ(field(screen.pages.at("joinServer"), "network_ip")->getText(), L"0.0.0.0");
+    EXPECT_EQ(field(screen.pages.at("joinServer").get(), "username")->getText(), L"Unnamed");
+    EXPECT_EQ(field(screen.pages.at("joinServer").get(), "network_ip")->getText(), L"0.0.0.0");
 }
 
 TEST_F(StartScreenFixture, TheStoredChoicesAreSelectedAndAnUnknownOneLeavesTheFirst)
@@ -309,7 +309,7 @@ TEST_F(StartScreenFixture, JoiningTakesTheTypedAddressAndSavesItOnlyWhenItParses
         }
         EXPECT_EQ(storedWide("last_ip"), c.lastIp) << c.typed;
         EXPECT_EQ(storedWide("player_name"), L"Carol") << c.typed;
-        EXPECT_EQ(screen.current(), screen.pages.at("joinServer"));
+        EXPECT_EQ(screen.current(), screen.pages.at("joinServer").get());
     }
 }
 
@@ -339,7 +339,7 @@ TEST_F(StartScreenFixture, AfterAGameTheStartPageOffersQuit)
     StartScreen screen(&host);
     screen.openPage("startServer");
     screen.reset();
-    EXPECT_EQ(screen.current(), screen.pages.at("start"));
+    EXPECT_EQ(screen.current(), screen.pages.at("start").get());
     EXPECT_EQ(SelectedText(*screen.current()), L"Quit");
     // The page left is back on its last item.
     EXPECT_EQ(SelectedText(*screen.pages.at("startServer")), L"Back");

@@ -139,7 +139,7 @@ TEST_F(VideoSettings, TheMirrorCheckBoxSwitchesTheEffectAndSavesIt)
     Game::Checkbox* box = nullptr;
     for (std::size_t i = 0; i < page->items.size() && !box; ++i)
         if (page->items[i]->text == L"Mirror effect") {
-            box = dynamic_cast<Game::Checkbox*>(page->items[i]);
+            box = dynamic_cast<Game::Checkbox*>(page->items[i].get());
             page->selection = i;
         }
     ASSERT_NE(box, nullptr);

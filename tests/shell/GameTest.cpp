@@ -129,12 +129,12 @@ TEST_F(Application, EscapeOpensThePauseMenuAndASecondEscapeClosesIt)
     press(SDLK_UP);
     press(SDLK_UP);
     press(SDLK_RETURN);
-    ASSERT_EQ(menu->pages.at("quit"), menu->current());
+    ASSERT_EQ(menu->pages.at("quit").get(), menu->current());
     press(SDLK_ESCAPE);
     EXPECT_FALSE(game->IsMenuOpen());
     ASSERT_NE(nullptr, game->GetWorld());
     press(SDLK_ESCAPE);
-    EXPECT_EQ(menu->pages.at("pause"), menu->current());
+    EXPECT_EQ(menu->pages.at("pause").get(), menu->current());
     ASSERT_NE(nullptr, menu->current()->selectedItem());
     EXPECT_EQ(L"Go on", menu->current()->selectedItem()->text);
 }

@@ -51,7 +51,7 @@ std::string selectedText(const Game::Menu& menu)
 std::string pageName(const Game::Menu& menu)
 {
     for (const auto& entry : menu.pages)
-        if (entry.second == menu.current())
+        if (entry.second.get() == menu.current())
             return entry.first;
     return "-";
 }
