@@ -82,6 +82,10 @@ public:
     void render();
 
     SubMesh& getRoot() { return root; }
+    // For an owner whose matrix moves to another record: the nodes read the
+    // new one from the next draw on.
+    void SetOwnerMatrix(const Math::Matrix* matrix) { ownerMatrix = matrix; }
+    const Math::Matrix* GetOwnerMatrix() const { return ownerMatrix; }
 
 private:
     Res::VTLMFile* file;

@@ -223,21 +223,41 @@ void Helicopter::ReadVariables(Net::ReadDataStream& stream, bool isServer)
     s.yFactor = c.yFactor;
 }
 
-bool Helicopter::HandleFunctionCall(unsigned function, Net::ReadDataStream&, unsigned from)
+bool Helicopter::HandleFunctionCall(unsigned function, Net::ReadDataStream& stream, unsigned from)
 {
-    const bool acts = from == owner && world->GetMode() == World::ServerMode;
     switch (function) {
     case 0:
-        if (acts)
-            restart();
+        ResetHelicopter(stream, from);
         return true;
     case 1:
-        if (acts)
-            FireMissileServer(from);
+        FireMissile(stream, from);
         return false;
     default:
         return false;
     }
+}
+
+void Helicopter::ResetHelicopter(Net::ReadDataStream&, unsigned from)
+{
+    if (from == owner && world->GetMode() == World::ServerMode)
+        restart();
+}
+
+void Helicopter::FireMissile(Net::ReadDataStream&, unsigned from)
+{
+    if (from == owner && world->GetMode() == World::ServerMode)
+        FireMissileServer(from);
+}
+
+void Helicopter::AcknowledgeNetTick(unsigned) {}
+
+void Helicopter::SaveNetState(unsigned tick)
+{
+    State copy = GetState();
+    copy.tick = tick;
+    states.push_back(copy);
+    if (model)
+        model->SetOwnerMatrix(&states.back().matrix);
 }
 
 void Helicopter::UpdatePhysics(float)

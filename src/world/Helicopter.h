@@ -8,6 +8,7 @@
 #include "net/Actor.h"
 #include "physic/Body.h"
 
+#include <cstddef>
 #include <list>
 #include <memory>
 #include <string>
@@ -67,6 +68,15 @@ public:
     void FireMissileServer(unsigned owner);
     void GetMissileStartMatrix(Math::Matrix& m);
 
+    // What functions 0 and 1 do for a call from the owner; a call from any
+    // other peer does nothing.
+    void ResetHelicopter(Net::ReadDataStream& stream, unsigned from);
+    void FireMissile(Net::ReadDataStream& stream, unsigned from);
+    void AcknowledgeNetTick(unsigned tick);
+    // Appends a copy of the state under tick; the copy becomes the state, and
+    // the model draws it.
+    void SaveNetState(unsigned tick);
+
     // The controls the player's inputs write, and the current pose.
     State& GetState() { return states.back(); }
     const State& GetState() const { return states.back(); }
@@ -76,6 +86,9 @@ public:
     // Null when the helicopter can fly; otherwise why not (the factory then
     // makes none).
     const char* GetUnflyableReason() const { return unflyable; }
+    // Null without a renderer.
+    const Gra::ComplexObject* GetModel() const { return model; }
+    std::size_t StateCount() const { return states.size(); }
 
     static float GetHandlingFactor();
     static void SetHandlingFactor(float f, WorldHost* game);
@@ -84,6 +97,8 @@ public:
 private:
     Gra::ComplexObject* model = nullptr;
     bool isOwned = false;
+    // A list, not a vector: the model points at the last record's matrix,
+    // and a list's records stay where they are while it grows.
     std::list<State> states;
     Math::Vector heckRotorOffset{0, 0, 0, 1};
     Math::Vector mainRotorOffset{0, 0, 0, 1};

@@ -257,6 +257,14 @@ TEST_F(ComplexObjectTest, DrawsWhereTheOwnerMatrixIsAtEveryFrame)
     frame();
     EXPECT_COLOUR(seenAt(0, 0), Black);
     EXPECT_COLOUR(seenAt(-2, 1), Yellow);
+
+    // Repointed at another matrix, it draws there from the next frame on.
+    const Math::Matrix other = translation(2, -1, 0);
+    object.SetOwnerMatrix(&other);
+    EXPECT_EQ(object.GetOwnerMatrix(), &other);
+    frame();
+    EXPECT_COLOUR(seenAt(-2, 1), Black);
+    EXPECT_COLOUR(seenAt(2, -1), Yellow);
 }
 
 TEST_F(ComplexObjectTest, HiddenObjectDrawsNothingButItsOwnRenderStillDrawsTheOpaqueTree)

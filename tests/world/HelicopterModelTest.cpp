@@ -12,6 +12,7 @@
 
 #include "HelicopterTestWorld.h"
 #include "core/Error.h"
+#include "gra/ComplexObject.h"
 #include "gra/Renderer.h"
 #include "support/GlWindow.h"
 #include "support/TempDir.h"
@@ -93,6 +94,48 @@ TEST(HelicopterModel, CamerasLookFromBehindAndFromTheCockpit)
     EXPECT_NEAR(ahead.y, 0, 1e-3f);
     EXPECT_NEAR(ahead.z, -1, 1e-3f);
     glLoadIdentity();
+}
+
+// Pixels of the picture that are not the black background.
+unsigned drawnPixels(Gra::Renderer& renderer, Gra::Camera& camera)
+{
+    renderer.setCamera(&camera);
+    renderer.render();
+    const auto picture = TestSupport::backBuffer(320, 240);
+    return unsigned(std::count_if(picture.begin(), picture.end(), [](const TestSupport::Pixel& p) {
+        return !TestSupport::Near(p, TestSupport::Pixel{0, 0, 0, 255}, 8);
+    }));
+}
+
+TEST(HelicopterModel, DrawsTheNewestSavedStateAfterManySaves)
+{
+    Gra::Renderer& renderer = TestSupport::CleanRenderer();
+    TestSupport::LookCamera camera(Math::Vector(0, 50, 25), Math::Vector(0, 50, 0));
+    TestWorld t(false, &renderer);
+    Game::Helicopter* h = t.spawn("kestrel", Math::Matrix(Math::Vector(0, 50, 0)));
+    ASSERT_NE(h, nullptr);
+    ASSERT_NE(h->GetModel(), nullptr);
+    h->GetState().lift = 0.25f;
+    // Enough records to make a store that moves them as it grows move them
+    // many times over.
+    const unsigned saves = 300;
+    for (unsigned tick = 1; tick <= saves; ++tick)
+        h->SaveNetState(tick);
+    EXPECT_EQ(h->StateCount(), saves + 1);
+    EXPECT_EQ(h->GetState().tick, saves);
+    EXPECT_EQ(h->GetState().lift, 0.25f);
+    EXPECT_EQ(h->GetState().matrix.m[13], 50);
+    EXPECT_EQ(h->GetModel()->GetOwnerMatrix(), &h->GetState().matrix);
+    EXPECT_GT(drawnPixels(renderer, camera), 100u);
+
+    // The kit's transform goes into the newest record, and the model follows
+    // it out of the view.
+    t.step();
+    EXPECT_EQ(h->GetModel()->GetOwnerMatrix()->m[13], h->GetState().matrix.m[13]);
+    h->SetMatrix(Math::Matrix(Math::Vector(500, 50, 0)).m);
+    EXPECT_EQ(drawnPixels(renderer, camera), 0u);
+    renderer.setCamera(nullptr);
+    TestSupport::keepPictureIfFailed(320, 240);
 }
 
 TEST(HelicopterModel, MissingMissileModelFailsWhenTheHelicopterIsMade)

@@ -298,6 +298,33 @@ TEST(HelicopterCommands, RestartFromTheOwnerOnlyAndOnlyOnTheServer)
     c->FireMissileServer(2);
 }
 
+TEST(HelicopterCommands, ResetAndFireDoForTheOwnerWhatItsFunctionsDo)
+{
+    TestWorld server(true);
+    Game::Helicopter* h = server.spawn("kestrel", Math::Matrix(Math::Vector(0, 30, 0)), 2);
+    ASSERT_NE(h, nullptr);
+    h->GetState().lift = 1;
+    server.seconds(1);
+    const float climbed = h->GetState().matrix.m[13];
+    ASSERT_GT(climbed, 32);
+    Net::ReadDataStream none(nullptr, 0);
+
+    h->AcknowledgeNetTick(7);
+    h->ResetHelicopter(none, 3);
+    h->FireMissile(none, 3);
+    EXPECT_EQ(h->GetState().matrix.m[13], climbed);
+    EXPECT_EQ(h->GetState().lift, 1);
+    EXPECT_TRUE(server.missiles().empty());
+
+    h->FireMissile(none, 2);
+    ASSERT_EQ(server.missiles().size(), 1u);
+    EXPECT_EQ(server.missiles()[0]->owner, 2u);
+    h->ResetHelicopter(none, 2);
+    EXPECT_EQ(h->GetState().matrix.m[13], 30);
+    EXPECT_EQ(h->GetState().lift, 0);
+    EXPECT_EQ(h->StateCount(), 1u);
+}
+
 TEST(HelicopterCommands, AClientKeepsOneFireRequestInFlight)
 {
     HeliTest::readShippedHelicopters();
