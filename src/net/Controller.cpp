@@ -98,6 +98,19 @@ Controller::Peer* Controller::PeerWithNumber(unsigned number)
     return nullptr;
 }
 
+unsigned Controller::QueuedCallCount(unsigned peerNumber, unsigned actor, unsigned function) const
+{
+    for (const auto& entry : peers) {
+        if (entry.second.peerNumber != peerNumber)
+            continue;
+        unsigned count = 0;
+        for (const MessageCall& call : entry.second.calls)
+            count += call.actor == actor && call.function == function;
+        return count;
+    }
+    return 0;
+}
+
 void Controller::queueCall(Peer& peer, unsigned actor, unsigned function, unsigned length, const unsigned char* data)
 {
     MessageCall call;

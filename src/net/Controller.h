@@ -133,6 +133,9 @@ public:
     std::size_t PeerCount() const { return peers.size(); }
     Peer* PeerForHandle(void* handle);
     Peer* PeerWithNumber(unsigned number);
+    // Calls to actor's function queued for the peer that CallFunction picks
+    // for peerNumber and not yet acknowledged; 0 when no peer has it.
+    unsigned QueuedCallCount(unsigned peerNumber, unsigned actor, unsigned function) const;
 
 private:
     void queueCall(Peer& peer, unsigned actor, unsigned function, unsigned length, const unsigned char* data);

@@ -831,3 +831,35 @@ TEST(Controller, VariablesStopAtAnObjectThatReadsNoneOnThisSide)
     EXPECT_EQ(heli.last, (Bytes{3, 3, 3, 3}));
     EXPECT_EQ(missile.reads, 0u);
 }
+
+TEST(Controller, CountsTheCallsStillQueuedForOnePeerActorAndFunction)
+{
+    FakeServer net;
+    Net::Controller server(&net, nullptr, nullptr);
+    Recorder world(0, 0);
+    server.SetObjectForActor(&world, 0);
+    net.deliver(0, PacketBuilder(1, 0).varint(0).varint(0).bytes());
+    net.deliver(1, PacketBuilder(1, 0).varint(0).varint(0).bytes());
+    server.Synchronise();
+    ASSERT_EQ(server.PeerCount(), 2u);
+
+    for (int i = 0; i < 3; ++i)
+        server.CallFunction(2, 5, 1, 0, nullptr);
+    server.CallFunction(2, 5, 0, 0, nullptr);
+    server.CallFunction(2, 6, 1, 0, nullptr);
+    server.CallFunction(5, 0, 0, nullptr);
+    EXPECT_EQ(server.QueuedCallCount(2, 5, 1), 3u);
+    EXPECT_EQ(server.QueuedCallCount(2, 5, 0), 2u);
+    EXPECT_EQ(server.QueuedCallCount(2, 6, 1), 1u);
+    EXPECT_EQ(server.QueuedCallCount(3, 5, 1), 0u);
+    EXPECT_EQ(server.QueuedCallCount(3, 5, 0), 1u);
+    EXPECT_EQ(server.QueuedCallCount(9, 5, 1), 0u);
+
+    // Sent, then acknowledged by player 2 only.
+    server.Synchronise();
+    net.deliver(0, PacketBuilder(2, 2).varint(0).varint(0).bytes());
+    server.Synchronise();
+    EXPECT_EQ(server.QueuedCallCount(2, 5, 1), 0u);
+    EXPECT_EQ(server.QueuedCallCount(2, 6, 1), 0u);
+    EXPECT_EQ(server.QueuedCallCount(3, 5, 0), 1u);
+}
