@@ -354,12 +354,11 @@ void Helicopter::FireMissileClient()
     if (!controller)
         return;
     // A fire control on an axis asks on every motion event, and every call
-    // waits in the queue until the server acknowledges it: one request in
-    // flight is all the server's cooldown lets through anyway.
-    if (const Net::Controller::Peer* server = controller->PeerWithNumber(0))
-        for (const Net::Controller::MessageCall& call : server->calls)
-            if (call.actor == id && call.function == 1)
-                return;
+    // waits in the queue until the server acknowledges it. A few requests in
+    // flight let presses closer together than a round trip through, and the
+    // server's cooldown and cap decide which of them launch.
+    if (controller->QueuedCallCount(0, id, 1) >= MaximumFireRequestsInFlight)
+        return;
     controller->CallFunction(0, id, 1, 0, nullptr);
 }
 

@@ -38,6 +38,9 @@ public:
         float yFactor = 0;
     };
 
+    // Fire requests a client keeps queued for the server at most.
+    static constexpr unsigned MaximumFireRequestsInFlight = 4;
+
     Helicopter(World* world, const HelicopterDescription* description, unsigned owner, unsigned id);
     ~Helicopter() override;
 

@@ -3,9 +3,12 @@
 // sends, carried by controllers over in-memory transports.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <deque>
 #include <limits>
 #include <memory>
+#include <utility>
 
 #include "HelicopterTestWorld.h"
 #include "net/DataStream.h"
@@ -89,6 +92,55 @@ struct FakePeer {
         deliver(PacketBuilder(sequence, unsigned(net.sent.size())).calls(calls).varint(0).bytes());
         ++sequence;
     }
+};
+
+// A client world flying the server's helicopter of player 2, over a link that
+// holds every packet 0.4 s each way, at 60 frames and 120 physics steps a
+// second.
+struct SlowLink {
+    static constexpr unsigned FramesPerSecond = 60;
+    static constexpr unsigned DelayFrames = 24;
+
+    TestWorld server{true};
+    FakePeer serverSide;
+    ClientSide client;
+    Game::Helicopter* heli = nullptr;
+    Game::Helicopter* mine = nullptr; // the client world's, which deletes it
+    unsigned frameNumber = 0;
+    std::deque<std::pair<unsigned, Bytes>> toServer, toClient;
+
+    SlowLink()
+    {
+        heli = server.spawn("kestrel", Math::Matrix(Math::Vector(0, 1000, 0)), 2);
+        if (!heli)
+            return;
+        serverSide.controller.SetObjectForActor(heli, heli->id);
+        mine = static_cast<Game::Helicopter*>(Game::CreateHelicopter(client.world.get(), "kestrel", 2, heli->id));
+        if (!mine)
+            return;
+        mine->SetIsOwned(true);
+        client.world->GetController()->SetObjectForActor(mine, heli->id);
+    }
+
+    void frame()
+    {
+        for (; !toServer.empty() && toServer.front().first <= frameNumber; toServer.pop_front())
+            serverSide.net.deliver(0, toServer.front().second);
+        for (; !toClient.empty() && toClient.front().first <= frameNumber; toClient.pop_front())
+            client.net->inbox.push_back(toClient.front().second);
+        client.world->GetController()->Synchronise();
+        serverSide.controller.Synchronise();
+        for (const Bytes& packet : client.net->sent)
+            toServer.emplace_back(frameNumber + DelayFrames, packet);
+        client.net->sent.clear();
+        for (const FakeServer::Sent& packet : serverSide.net.sent)
+            toClient.emplace_back(frameNumber + DelayFrames, packet.payload);
+        serverSide.net.sent.clear();
+        server.step(120 / FramesPerSecond);
+        ++frameNumber;
+    }
+
+    unsigned queuedFireCalls() { return client.queuedFireCalls(heli->id); }
 };
 
 TEST(HelicopterEntries, ServerWritesTwentyBytesAndTheOwnerTenThatRoundTrip)
@@ -325,7 +377,7 @@ TEST(HelicopterCommands, ResetAndFireDoForTheOwnerWhatItsFunctionsDo)
     EXPECT_EQ(h->StateCount(), 1u);
 }
 
-TEST(HelicopterCommands, AClientKeepsOneFireRequestInFlight)
+TEST(HelicopterCommands, AClientKeepsAFewFireRequestsInFlight)
 {
     HeliTest::readShippedHelicopters();
     ClientSide client;
@@ -333,7 +385,7 @@ TEST(HelicopterCommands, AClientKeepsOneFireRequestInFlight)
     auto* mine = static_cast<Game::Helicopter*>(copy.get());
     for (int i = 0; i < 500; ++i)
         mine->FireMissileClient();
-    EXPECT_EQ(client.queuedFireCalls(5), 1u);
+    EXPECT_EQ(client.queuedFireCalls(5), Game::Helicopter::MaximumFireRequestsInFlight);
 
     // Once the server has acknowledged the packet that carried it, the next
     // request goes out.
@@ -345,7 +397,39 @@ TEST(HelicopterCommands, AClientKeepsOneFireRequestInFlight)
     EXPECT_EQ(client.queuedFireCalls(5), 0u);
     mine->FireMissileClient();
     mine->FireMissileClient();
-    EXPECT_EQ(client.queuedFireCalls(5), 1u);
+    EXPECT_EQ(client.queuedFireCalls(5), 2u);
+}
+
+// The second press comes after the server's cooldown but before the first
+// request's acknowledgement is back.
+TEST(HelicopterCommands, TwoPressesAThirdOfASecondApartOnASlowLinkLaunchTwo)
+{
+    SlowLink link;
+    ASSERT_NE(link.mine, nullptr);
+    for (unsigned f = 0; f < 3 * SlowLink::FramesPerSecond; ++f) {
+        if (f == 0 || f == SlowLink::FramesPerSecond / 3)
+            link.mine->FireMissileClient();
+        link.frame();
+    }
+    EXPECT_EQ(link.server.missiles().size(), 2u);
+    EXPECT_EQ(link.queuedFireCalls(), 0u);
+}
+
+TEST(HelicopterCommands, AFloodOfPressesOnASlowLinkKeepsTheQueueShort)
+{
+    SlowLink link;
+    ASSERT_NE(link.mine, nullptr);
+    unsigned most = 0;
+    for (unsigned f = 0; f < 2 * SlowLink::FramesPerSecond; ++f) {
+        for (int press = 0; press < 20; ++press)
+            link.mine->FireMissileClient();
+        most = std::max(most, link.queuedFireCalls());
+        link.frame();
+    }
+    EXPECT_EQ(most, Game::Helicopter::MaximumFireRequestsInFlight);
+    // The server's cooldown still decides: no more than four a second.
+    EXPECT_GE(link.server.missiles().size(), 2u);
+    EXPECT_LE(link.server.missiles().size(), 7u);
 }
 
 TEST(HelicopterInputs, ClientInputsAreClampedOnTheServer)
