@@ -27,6 +27,7 @@ namespace Game {
 namespace {
 
 const char* const HandlingFactorKey = "helicopter_handling_factor";
+const unsigned ServerPlayerNumber = 0;
 
 FlightModel::HelicopterConstants constantsOf(const HelicopterDescription& d)
 {
@@ -226,10 +227,10 @@ void Helicopter::ReadVariables(Net::ReadDataStream& stream, bool isServer)
 bool Helicopter::HandleFunctionCall(unsigned function, Net::ReadDataStream& stream, unsigned from)
 {
     switch (function) {
-    case 0:
+    case FunctionRestart:
         ResetHelicopter(stream, from);
         return true;
-    case 1:
+    case FunctionFireMissile:
         FireMissile(stream, from);
         return false;
     default:
@@ -357,9 +358,9 @@ void Helicopter::FireMissileClient()
     // waits in the queue until the server acknowledges it. A few requests in
     // flight let presses closer together than a round trip through, and the
     // server's cooldown and cap decide which of them launch.
-    if (controller->QueuedCallCount(0, id, 1) >= MaximumFireRequestsInFlight)
+    if (controller->QueuedCallCount(ServerPlayerNumber, id, FunctionFireMissile) >= MaximumFireRequestsInFlight)
         return;
-    controller->CallFunction(0, id, 1, 0, nullptr);
+    controller->CallFunction(ServerPlayerNumber, id, FunctionFireMissile, 0, nullptr);
 }
 
 void Helicopter::FireMissileServer(unsigned missileOwner)

@@ -38,6 +38,9 @@ public:
         float yFactor = 0;
     };
 
+    // The functions peers call on a helicopter; neither carries a payload.
+    enum Function : unsigned { FunctionRestart = 0, FunctionFireMissile = 1 };
+
     // Fire requests a client keeps queued for the server at most.
     static constexpr unsigned MaximumFireRequestsInFlight = 4;
 

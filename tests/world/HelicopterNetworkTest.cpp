@@ -58,14 +58,8 @@ struct ClientSide {
         host.world = world.get();
     }
 
-    // Fire requests for actor waiting to reach the server.
-    unsigned queuedFireCalls(unsigned actor)
-    {
-        unsigned n = 0;
-        for (const auto& call : world->GetController()->PeerWithNumber(0)->calls)
-            n += call.actor == actor && call.function == 1;
-        return n;
-    }
+    // Fire requests (function 1) for actor waiting to reach the server.
+    unsigned queuedFireCalls(unsigned actor) { return world->GetController()->QueuedCallCount(0, actor, 1); }
 
     FakeClient* net = nullptr;
 };
