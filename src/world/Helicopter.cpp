@@ -98,12 +98,8 @@ Helicopter::Helicopter(World* world_, const HelicopterDescription* description_,
     State& state = states.emplace_back();
     state.handlingFactor = GetHandlingFactor();
 
-    heckRotorOffset = description->heckRotorOffset;
-    mainRotorOffset = description->mainRotorOffset;
-    mass = description->mass;
-    maxLift = description->maxLift;
-    heckRotorForce = description->heckRotorForce;
-    handlingForce = description->handlingForce;
+    constants = constantsOf(*description);
+    mass = constants.mass;
 
     if (!description->mesh) {
         unflyable = "it has no model";
@@ -216,12 +212,7 @@ void Helicopter::ReadVariables(Net::ReadDataStream& stream, bool isServer)
     stream.ReadCompressed(c.xFactor);
     stream.ReadCompressed(c.yFactor);
     // The client's inputs are only requests: the server keeps them in range.
-    c = FlightModel::ClampControls(c);
-    s.lift = c.lift;
-    s.heckRotor = c.heckRotor;
-    s.handlingFactor = c.handlingFactor;
-    s.xFactor = c.xFactor;
-    s.yFactor = c.yFactor;
+    static_cast<FlightModel::Controls&>(s) = FlightModel::ClampControls(c);
 }
 
 bool Helicopter::HandleFunctionCall(unsigned function, Net::ReadDataStream& stream, unsigned from)
@@ -266,25 +257,11 @@ void Helicopter::UpdatePhysics(float)
     if (!body)
         return;
     const State& s = GetState();
-    FlightModel::HelicopterConstants c;
-    c.mass = mass;
-    c.maxLift = maxLift;
-    c.handlingForce = handlingForce;
-    c.heckRotorForce = heckRotorForce;
-    c.mainRotorOffset = mainRotorOffset;
-    c.heckRotorOffset = heckRotorOffset;
-    FlightModel::Controls controls;
-    controls.lift = s.lift;
-    controls.heckRotor = s.heckRotor;
-    controls.handlingFactor = s.handlingFactor;
-    controls.xFactor = s.xFactor;
-    controls.yFactor = s.yFactor;
-
     Math::Vector v;
     NewtonBodyGetVelocity(body, &v.x);
     // The body's matrix field keeps the last placement: the velocity term is
     // taken in that frame.
-    const FlightModel::Forces f = FlightModel::HelicopterForces(c, controls, v, matrix, s.matrix);
+    const FlightModel::Forces f = FlightModel::HelicopterForces(constants, s, v, matrix, s.matrix);
     NewtonBodySetForce(body, &f.force.x);
     NewtonBodySetTorque(body, &f.torque.x);
 

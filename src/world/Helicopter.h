@@ -7,6 +7,7 @@
 #include "gra/Drawable.h"
 #include "net/Actor.h"
 #include "physic/Body.h"
+#include "world/FlightModel.h"
 
 #include <cstddef>
 #include <list>
@@ -28,15 +29,15 @@ class HelicopterDescription;
 
 class Helicopter : public Net::Actor, public Physic::Body, public Gra::Camera {
 public:
-    struct State {
+    struct Pose {
         unsigned tick = 0;
         Math::Matrix matrix;
-        float lift = 0;
-        float heckRotor = 0;
-        float handlingFactor = 0;
-        float xFactor = 0;
-        float yFactor = 0;
     };
+    // One record: the tick it was saved under and the transform the model
+    // draws, then the five controls (lift, heckRotor, handlingFactor,
+    // xFactor, yFactor) in the flight model's own type, which takes them as
+    // they are.
+    struct State : Pose, FlightModel::Controls {};
 
     // The functions peers call on a helicopter; neither carries a payload.
     enum Function : unsigned { FunctionRestart = 0, FunctionFireMissile = 1 };
@@ -106,14 +107,12 @@ private:
     // A list, not a vector: the model points at the last record's matrix,
     // and a list's records stay where they are while it grows.
     std::list<State> states;
-    Math::Vector heckRotorOffset{0, 0, 0, 1};
-    Math::Vector mainRotorOffset{0, 0, 0, 1};
+    // The description's rotor offsets, lift and forces, and the mass the
+    // body also holds.
+    FlightModel::HelicopterConstants constants;
     World* world = nullptr;
     Math::Vector eye{0, 0, 0, 1};
     Math::Matrix startMatrix;
-    float maxLift = 0;
-    float heckRotorForce = 0;
-    float handlingForce = 0;
     unsigned cameraMode = 0;
     unsigned missileSide = 0;
     const HelicopterDescription* description = nullptr;

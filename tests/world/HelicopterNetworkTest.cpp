@@ -169,6 +169,7 @@ TEST(HelicopterEntries, ServerWritesTwentyBytesAndTheOwnerTenThatRoundTrip)
     Net::WriteDataStream inputs;
     mine->WriteVariables(inputs, false);
     ASSERT_EQ(inputs.GetLength(), 10u);
+    EXPECT_EQ(bytesOf(inputs), inputEntry(0.75f, -0.5f, 0.3f, 0.25f, -1)) << "the entry's order changed";
     Net::ReadDataStream back(inputs.GetData(), inputs.GetLength());
     h->ReadVariables(back, true);
     EXPECT_EQ(back.Remaining(), 0u);
