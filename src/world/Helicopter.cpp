@@ -121,8 +121,7 @@ Helicopter::Helicopter(World* world_, const HelicopterDescription* description_,
         return;
     }
 
-    if (world->GetMode() != World::ClientMode && world->GetPhysicsWorld()) {
-        NewtonWorld* physics = world->GetPhysicsWorld();
+    if (NewtonWorld* physics = world->GetPhysicsWorld()) {
         NewtonCollision* shape = file->GetCollision(physics);
         NewtonConvexCollisionCalculateInertialMatrix(shape, &inertia.x, &centreOfMass.x);
         inertia *= mass;
@@ -156,7 +155,7 @@ Helicopter::Helicopter(World* world_, const HelicopterDescription* description_,
 
 Helicopter::~Helicopter()
 {
-    if (Gra::Renderer* renderer = world ? world->GetRenderer() : nullptr)
+    if (Gra::Renderer* renderer = world->GetRenderer())
         if (renderer->camera == static_cast<Gra::Camera*>(this))
             renderer->setCamera(nullptr);
     delete model;
@@ -229,15 +228,17 @@ bool Helicopter::HandleFunctionCall(unsigned function, Net::ReadDataStream& stre
     }
 }
 
+// Only a server acts: a client's helicopter has no body to restart or to
+// fire from, and a single-player world has no peers.
 void Helicopter::ResetHelicopter(Net::ReadDataStream&, unsigned from)
 {
-    if (from == owner && world->GetMode() == World::ServerMode)
+    if (from == owner)
         restart();
 }
 
 void Helicopter::FireMissile(Net::ReadDataStream&, unsigned from)
 {
-    if (from == owner && world->GetMode() == World::ServerMode)
+    if (from == owner)
         FireMissileServer(from);
 }
 
@@ -329,8 +330,6 @@ void Helicopter::FireMissileClient()
     if (world->GetMode() != World::ClientMode)
         return;
     Net::Controller* controller = world->GetController();
-    if (!controller)
-        return;
     // A fire control on an axis asks on every motion event, and every call
     // waits in the queue until the server acknowledges it. A few requests in
     // flight let presses closer together than a round trip through, and the
@@ -342,7 +341,7 @@ void Helicopter::FireMissileClient()
 
 void Helicopter::FireMissileServer(unsigned missileOwner)
 {
-    if (world->GetMode() == World::ClientMode || !body)
+    if (!body)
         return;
     // Requests come as fast as a control or a peer sends them: a launch needs
     // the cooldown since the last one and room under the owner's cap.

@@ -43,9 +43,8 @@ unsigned Missile::CountLive(World* world, unsigned owner)
             ++count;
     };
     if (world->GetMode() == World::ServerMode) {
-        if (Net::Controller* controller = world->GetController())
-            for (const auto& entry : controller->Objects())
-                counts(entry.second);
+        for (const auto& entry : world->GetController()->Objects())
+            counts(entry.second);
     } else {
         for (Net::Actor* actor : world->GetActors())
             counts(actor);
@@ -56,8 +55,7 @@ unsigned Missile::CountLive(World* world, unsigned owner)
 Missile::Missile(World* world_, unsigned owner_, unsigned id_)
     : Net::Actor(owner_, id_), life(FlightModel::MissileLife), world(world_)
 {
-    if (world->GetMode() != World::ClientMode && world->GetPhysicsWorld()) {
-        NewtonWorld* physics = world->GetPhysicsWorld();
+    if (NewtonWorld* physics = world->GetPhysicsWorld()) {
         const Math::Matrix identity;
         NewtonCollision* shape =
             NewtonCreateCylinder(physics, FlightModel::MissileRadius, FlightModel::MissileLength, identity.m);
@@ -115,7 +113,7 @@ void Missile::ActiveChanged(bool active)
 
 void Missile::removeSelf()
 {
-    if (removing || !world)
+    if (removing)
         return;
     removing = true;
     World* w = world;

@@ -31,7 +31,7 @@ EMDF3::EMDF3(Game::World* world, const Math::Matrix& start, Piece* piece)
     if (renderer)
         drawable = std::make_unique<Gra::ComplexObject>(model, &matrix, renderer);
 
-    NewtonWorld* physics = world->GetMode() == Game::World::ClientMode ? nullptr : world->GetPhysicsWorld();
+    NewtonWorld* physics = world->GetPhysicsWorld();
     if (physics == nullptr)
         return;
 

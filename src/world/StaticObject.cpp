@@ -30,8 +30,7 @@ StaticObject::StaticObject(World* world, OS::Path* model, const Math::Matrix& m)
         file = ownModel.get();
     }
 
-    NewtonWorld* physics = world->GetMode() == World::ClientMode ? nullptr : world->GetPhysicsWorld();
-    if (physics) {
+    if (NewtonWorld* physics = world->GetPhysicsWorld()) {
         // The triangles are placed in world coordinates, so the body itself
         // stays at the identity.
         NewtonCollision* tree = file->MakeCollisionTree(physics, matrix, true);
