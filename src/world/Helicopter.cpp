@@ -76,13 +76,12 @@ Net::Actor* CreateHelicopter(World* world, const std::string& subType, unsigned 
         notCreated(*description, problem);
         return nullptr;
     }
-    Helicopter* helicopter = new Helicopter(world, description, owner, id);
+    auto helicopter = std::make_unique<Helicopter>(world, description, owner, id);
     if (const char* problem = helicopter->GetUnflyableReason()) {
         notCreated(*description, problem);
-        delete helicopter;
         return nullptr;
     }
-    return helicopter;
+    return helicopter.release();
 }
 
 Helicopter::Helicopter(World* world_, const HelicopterDescription* description_, unsigned owner_, unsigned id_)
@@ -145,7 +144,7 @@ Helicopter::Helicopter(World* world_, const HelicopterDescription* description_,
     }
 
     if (renderer)
-        model = new Gra::ComplexObject(file, &state.matrix, renderer);
+        model = std::make_unique<Gra::ComplexObject>(file, &state.matrix, renderer);
 
     const Math::Vector forward = matrix.row(0), up = matrix.row(1), position = matrix.row(3);
     eye = Math::Vector(position.x + 5 * up.x - 10 * forward.x, position.y + 5 * up.y - 10 * forward.y,
@@ -158,8 +157,7 @@ Helicopter::~Helicopter()
     if (Gra::Renderer* renderer = world->GetRenderer())
         if (renderer->camera == static_cast<Gra::Camera*>(this))
             renderer->setCamera(nullptr);
-    delete model;
-    model = nullptr;
+    model.reset();
 }
 
 Net::ActorClass* Helicopter::GetClass() { return &heliClass; }

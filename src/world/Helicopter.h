@@ -94,7 +94,7 @@ public:
     // makes none).
     const char* GetUnflyableReason() const { return unflyable; }
     // Null without a renderer.
-    const Gra::ComplexObject* GetModel() const { return model; }
+    const Gra::ComplexObject* GetModel() const { return model.get(); }
     std::size_t StateCount() const { return states.size(); }
 
     static float GetHandlingFactor();
@@ -102,7 +102,7 @@ public:
     void setHandlingFactor(float f);
 
 private:
-    Gra::ComplexObject* model = nullptr;
+    std::unique_ptr<Gra::ComplexObject> model;
     bool isOwned = false;
     // A list, not a vector: the model points at the last record's matrix,
     // and a list's records stay where they are while it grows.

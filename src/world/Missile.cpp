@@ -71,13 +71,10 @@ Missile::Missile(World* world_, unsigned owner_, unsigned id_)
         SetCallbacks();
     }
     if (Res::VTLMFile* file = LoadModel(world->GetRenderer()))
-        model = new Gra::ComplexObject(file, &matrix, world->GetRenderer());
+        model = std::make_unique<Gra::ComplexObject>(file, &matrix, world->GetRenderer());
 }
 
-Missile::~Missile()
-{
-    delete model;
-}
+Missile::~Missile() = default;
 
 void Missile::SetPosition(Math::Matrix const& m)
 {

@@ -8,6 +8,7 @@
 #include "net/Actor.h"
 #include "physic/Body.h"
 
+#include <memory>
 #include <string>
 
 namespace Gra {
@@ -54,7 +55,7 @@ private:
     // touch this object after the call.
     void removeSelf();
 
-    Gra::ComplexObject* model = nullptr;
+    std::unique_ptr<Gra::ComplexObject> model;
     bool launched = false;
     float life = 0;
     World* world = nullptr;

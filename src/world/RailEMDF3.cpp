@@ -51,7 +51,7 @@ EMDF3::EMDF3(Game::World* world, const Math::Matrix& start, Piece* piece)
     SetCallbacks();
 
     // Should this throw, the body's own destructor removes the kit body.
-    joint.reset(new Joint(world, piece, this));
+    joint = std::make_unique<Joint>(world, piece, this);
 
     const Math::Vector velocity = start.rotateVector(Math::Vector(StartSpeed, 0, 0));
     NewtonBodySetVelocity(body, &velocity.x);
