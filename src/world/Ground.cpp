@@ -159,7 +159,7 @@ void Ground::buildGrid(Res::Image& heightMap, Res::Image& terrainMap, const Math
             }
         }
 
-    info->physicsDone = world->GetMode() == World::ClientMode || !world->HasPhysics();
+    info->physicsDone = !world->HasPhysics();
     loadingInformation = std::move(info);
 }
 

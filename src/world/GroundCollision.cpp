@@ -31,7 +31,7 @@ NewtonCollision* Ground::createNewtonCollision(std::vector<Quad>& quads, unsigne
 void Ground::loadPhysics()
 {
     NewtonWorld* physics = world->GetPhysicsWorld();
-    if (loadingInformation == nullptr || body != nullptr || physics == nullptr || loadingInformation->physicsDone)
+    if (loadingInformation == nullptr || body != nullptr || loadingInformation->physicsDone)
         return;
     NewtonCollision* tree = createNewtonCollision(loadingInformation->cells, loadingInformation->rows,
                                                   loadingInformation->columns, physics);

@@ -8,6 +8,7 @@
 #include "net/Controller.h"
 #include "net/DataStream.h"
 #include "os/UserDefaults.h"
+#include "physic/Body.h"
 #include "physic/Newton.h"
 #include "world/Ground.h"
 #include "world/Helicopter.h"
@@ -209,7 +210,8 @@ void World::Update(float seconds)
 {
     if (controller)
         controller->Synchronise();
-    if (mode == ClientMode || !physicsWorld)
+    // A client has no physics world: it stops here.
+    if (!physicsWorld)
         return;
 
     Clock& clock = ProcessClock();
@@ -227,10 +229,10 @@ void World::Update(float seconds)
         return;
     }
     clock.accumulator += seconds;
-    while (clock.accumulator >= StepSeconds) {
-        NewtonUpdate(physicsWorld, 1.0f / 120.0f);
+    while (clock.accumulator >= Physic::kStepSeconds) {
+        NewtonUpdate(physicsWorld, Physic::kStepSeconds);
         ++stepCount;
-        clock.accumulator -= StepSeconds;
+        clock.accumulator -= Physic::kStepSeconds;
     }
 }
 
@@ -249,8 +251,9 @@ void World::RequestHeliRestart()
     if (!ownHelicopter)
         return;
     if (mode == ClientMode) {
-        if (controller)
-            controller->CallFunction(0, static_cast<Net::Actor*>(ownHelicopter)->id, 0, 0, nullptr);
+        // To the server, player 0.
+        controller->CallFunction(0, static_cast<Net::Actor*>(ownHelicopter)->id, Helicopter::FunctionRestart, 0,
+                                 nullptr);
     } else {
         ownHelicopter->restart();
     }

@@ -89,7 +89,6 @@ public:
     };
     static Clock& ProcessClock();
 
-    static constexpr float StepSeconds = 0.008333334f;
     // What a server can make a client keep: entries of the player table and
     // replicated objects.
     static constexpr std::size_t MaximumPlayers = 256;

@@ -94,10 +94,10 @@ void World::LoadData()
 {
     if (!loadingInformation)
         return;
-    if (mode == ClientMode && controller)
+    if (mode == ClientMode)
         controller->Synchronise();
     LoadingInformation* info = loadingInformation.get();
-    if (!info || info->failed)
+    if (info->failed)
         return;
     if (info->current >= info->order.size()) {
         LoadingStep* last = info->order.empty() ? nullptr : step(info->order.back());

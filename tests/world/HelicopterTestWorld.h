@@ -7,6 +7,7 @@
 #include "net/Actor.h"
 #include "net/Controller.h"
 #include "os/Path.h"
+#include "physic/Body.h"
 #include "physic/Newton.h"
 #include "world/Helicopter.h"
 #include "world/HelicopterDescription.h"
@@ -105,7 +106,7 @@ struct TestWorld {
     void step(int n = 1)
     {
         for (int i = 0; i < n; ++i)
-            NewtonUpdate(world->GetPhysicsWorld(), Game::World::StepSeconds);
+            NewtonUpdate(world->GetPhysicsWorld(), Physic::kStepSeconds);
     }
     void seconds(float s) { step(int(std::lround(s * 120))); }
 

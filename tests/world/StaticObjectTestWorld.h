@@ -7,6 +7,7 @@
 #include "WorldTestSupport.h"
 
 #include "gra/ComplexObject.h"
+#include "physic/Body.h"
 #include "physic/Newton.h"
 #include "support/GlWindow.h"
 #include "world/World.h"
@@ -75,7 +76,7 @@ public:
     void step(int n = 1)
     {
         for (int i = 0; i < n; ++i)
-            NewtonUpdate(physics(), Game::World::StepSeconds);
+            NewtonUpdate(physics(), Physic::kStepSeconds);
     }
 
     WorldTest::RecordingHost host;
