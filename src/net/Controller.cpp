@@ -24,6 +24,13 @@ const unsigned largestVarint = 5;
 // empty count of variables; so calls a packet has carried always fit again.
 const unsigned callBudget = MaximumPayloadSize - headerSize - largestVarint;
 
+// Serial-number arithmetic over the 32-bit packet numbers: a is before b
+// when b lies less than half the number space ahead of it.
+bool before(unsigned a, unsigned b)
+{
+    return a != b && b - a < 0x80000000u;
+}
+
 unsigned callSize(const Controller::MessageCall& call, unsigned sequence)
 {
     return VarintSize(sequence) + VarintSize(call.actor) + VarintSize(call.function) + VarintSize(call.length) +
@@ -156,7 +163,9 @@ void Controller::CallFunctionExcept(unsigned number, unsigned actor, unsigned fu
 PacketBuffer Controller::MakePacket(unsigned& length, Peer& peer)
 {
     WriteDataStream stream;
-    const unsigned sequence = ++peer.outgoingSequence;
+    if (++peer.outgoingSequence == 0)
+        ++peer.outgoingSequence;
+    const unsigned sequence = peer.outgoingSequence;
     stream.Write(sequence);
     stream.Write(peer.incomingSequence);
 
@@ -243,7 +252,11 @@ void Controller::ReadPacket(unsigned char* data, unsigned length, void* handle, 
     const unsigned previousIncoming = peer->incomingSequence;
     bool carriedOut = false;
     try {
-        readPacket(stream, *peer, carriedOut);
+        const Take take = readPacket(stream, *peer, fresh, carriedOut);
+        // Not plausibly the peer's next packet: nothing was changed, and a
+        // new sender gets neither peer nor slot.
+        if (take != Take::Taken && fresh)
+            forgetNewcomer(handle, false);
         return;
     } catch (const Error& e) {
         PrintDiagnostic(std::string("-- Dropped a packet that could not be read: ") + e.what() + "\n");
@@ -255,35 +268,50 @@ void Controller::ReadPacket(unsigned char* data, unsigned length, void* handle, 
     if (!peer)
         return;
     peer->incomingSequence = previousIncoming;
-    if (fresh) {
-        const unsigned number = peer->peerNumber;
-        if (carriedOut) {
-            if (timeOutCallback)
-                timeOutCallback(number, timeOutData);
-        } else if (number + 1 == nextPlayerNumber) {
-            // Nothing on this side ever acted for that number, so the next
-            // real client may have it: a first client is 2 however much
-            // junk came before it.
-            nextPlayerNumber = number;
-        }
-        server->DisconnectClient(handle);
-        peers.erase(handle);
-    }
+    if (fresh)
+        forgetNewcomer(handle, carriedOut);
 }
 
-void Controller::readPacket(ReadDataStream& stream, Peer& peer, bool& carriedOut)
+void Controller::forgetNewcomer(void* handle, bool carriedOut)
+{
+    Peer* peer = PeerForHandle(handle);
+    if (!peer)
+        return;
+    const unsigned number = peer->peerNumber;
+    if (carriedOut) {
+        if (timeOutCallback)
+            timeOutCallback(number, timeOutData);
+    } else if (number + 1 == nextPlayerNumber) {
+        // Nothing on this side ever acted for that number, so the next
+        // real client may have it: a first client is 2 however much
+        // junk came before it.
+        nextPlayerNumber = number;
+    }
+    server->DisconnectClient(handle);
+    peers.erase(handle);
+}
+
+Controller::Take Controller::readPacket(ReadDataStream& stream, Peer& peer, bool fresh, bool& carriedOut)
 {
     unsigned sequence;
     stream.Read(sequence);
-    if (sequence <= peer.incomingSequence)
-        return;
+    if (sequence == 0)
+        return Take::Refused;
+    if (!fresh) {
+        // A duplicate or an overtaken packet changes nothing.
+        if (!before(peer.incomingSequence, sequence))
+            return Take::Stale;
+        if (sequence - peer.incomingSequence > SequenceWindow)
+            return Take::Refused;
+    }
     peer.incomingSequence = sequence;
 
     unsigned acknowledgement;
     stream.Read(acknowledgement);
-    if (acknowledgement <= peer.outgoingSequence) {
+    if (!before(peer.outgoingSequence, acknowledgement)) {
         peer.acknowledgedSequence = acknowledgement;
-        while (!peer.calls.empty() && peer.calls.front().carried && peer.calls.front().sequence <= acknowledgement)
+        while (!peer.calls.empty() && peer.calls.front().carried &&
+               !before(acknowledgement, peer.calls.front().sequence))
             peer.calls.pop_front();
     }
 
@@ -302,8 +330,10 @@ void Controller::readPacket(ReadDataStream& stream, Peer& peer, bool& carriedOut
         } else {
             ++groupIndex;
         }
-        const bool seen = callSequence < peer.lastCallSequence ||
-                          (callSequence == peer.lastCallSequence && groupIndex < peer.callsReadOfSequence);
+        const bool seen =
+            peer.lastCallSequence != 0 &&
+            (before(callSequence, peer.lastCallSequence) ||
+             (callSequence == peer.lastCallSequence && groupIndex < peer.callsReadOfSequence));
         if (seen) {
             stream.Skip(callLength);
             continue;
@@ -338,6 +368,7 @@ void Controller::readPacket(ReadDataStream& stream, Peer& peer, bool& carriedOut
             break;
         actor->ReadVariables(stream, isServer);
     }
+    return Take::Taken;
 }
 
 unsigned Controller::newPlayerNumber() const

@@ -31,6 +31,13 @@
 // - No packet exceeds MaximumPayloadSize. Calls that do not fit wait for a
 //   later packet; a call's sequence is the number of the first packet that
 //   carries it. Variable entries that do not fit are rotated across frames.
+// - A packet is taken only when its number is plausibly the peer's next:
+//   newer than the newest taken, in serial-number arithmetic across the
+//   wrap, by at most SequenceWindow. Any other packet is dropped before it
+//   changes anything, so one forged or garbled datagram cannot move a peer's
+//   numbers out of reach of its real packets. Only a new sender on the server
+//   starts from whatever number its first packet has. Packet numbers skip 0,
+//   which an acknowledgement uses for "nothing received".
 // - An acknowledgement of a packet never sent is ignored.
 // - A flood must not starve anyone: each Synchronise drains the socket up to
 //   MaximumDatagramsPerFrame datagrams (junk included; far above the one per
@@ -68,6 +75,11 @@ public:
     static constexpr unsigned TimeOutPackets = 120;
     static constexpr unsigned MaximumDatagramsPerFrame = 4096;
     static constexpr unsigned MaximumPacketsPerPeerPerFrame = 4;
+    // How far ahead of the newest packet taken from a peer the next may lie.
+    // Within the time-out a live peer's numbers jump by at most
+    // TimeOutPackets + 1 (the packets lost in between); anything further is
+    // not that peer's next packet but a forged or garbled one.
+    static constexpr unsigned SequenceWindow = 1024;
 
     struct MessageCall {
         unsigned sequence;
@@ -139,9 +151,14 @@ public:
 
 private:
     void queueCall(Peer& peer, unsigned actor, unsigned function, unsigned length, const unsigned char* data);
+    // What became of a packet: taken; a duplicate or one overtaken by a newer
+    // (the network's doing); or refused as not plausibly the peer's next.
+    enum class Take { Taken, Stale, Refused };
     // Sets carriedOut once a handler has been called, even if the packet
-    // then fails.
-    void readPacket(ReadDataStream& stream, Peer& peer, bool& carriedOut);
+    // then fails. A new sender on the server (fresh) may start anywhere.
+    Take readPacket(ReadDataStream& stream, Peer& peer, bool fresh, bool& carriedOut);
+    // Undoes the peer made for a new sender whose first packet was not taken.
+    void forgetNewcomer(void* handle, bool carriedOut);
     unsigned newPlayerNumber() const;
     bool timedOut(const Peer& peer) const;
     // Reads one datagram from the transport; false when none waits.

@@ -11,6 +11,7 @@
 #include <random>
 #include <set>
 #include <algorithm>
+#include <functional>
 
 using namespace NetTest;
 using ::testing::HasSubstr;
@@ -475,9 +476,9 @@ TEST(Controller, OnePeerIsReadAFewPacketsAFrameAndTheRestDrainedUnread)
     EXPECT_EQ(server.PeerWithNumber(2)->incomingSequence, Net::Controller::MaximumPacketsPerPeerPerFrame);
     EXPECT_EQ(net.sent.size(), 1u);
     // The next frame reads that peer again.
-    net.deliver(0, PacketBuilder(2000, 0).varint(0).varint(0).bytes());
+    net.deliver(0, PacketBuilder(1001, 0).varint(0).varint(0).bytes());
     server.Synchronise();
-    EXPECT_EQ(server.PeerWithNumber(2)->incomingSequence, 2000u);
+    EXPECT_EQ(server.PeerWithNumber(2)->incomingSequence, 1001u);
 }
 
 TEST(Controller, DatagramsDrainedPerFrameAreBounded)
@@ -862,4 +863,93 @@ TEST(Controller, CountsTheCallsStillQueuedForOnePeerActorAndFunction)
     EXPECT_EQ(server.QueuedCallCount(2, 5, 1), 0u);
     EXPECT_EQ(server.QueuedCallCount(2, 6, 1), 0u);
     EXPECT_EQ(server.QueuedCallCount(3, 5, 0), 1u);
+}
+
+namespace {
+
+// An honest client plays `frames` frames with the server, saying something
+// every few frames; before some frames forge(frame) puts datagrams in
+// either side's inbox ahead of the honest ones. Every call must arrive
+// exactly once and neither side may time out.
+template <class Forge>
+void honestGameBeside(Match& m, unsigned frames, Forge forge)
+{
+    std::vector<Recorder::Call> toServer, toClient;
+    for (unsigned f = 0; f < frames; ++f) {
+        if (f % 5 == 0) {
+            const unsigned n = unsigned(toServer.size());
+            call(m.client, 0, n, "up" + std::to_string(n));
+            toServer.push_back({n, "up" + std::to_string(n), 2});
+        }
+        if (f % 7 == 3 && m.server.PeerWithNumber(2)) {
+            const unsigned n = unsigned(toClient.size());
+            call(m.server, 2, n, "down" + std::to_string(n));
+            toClient.push_back({n, "down" + std::to_string(n), 0});
+        }
+        forge(f);
+        m.step();
+    }
+    for (int f = 0; f < 5; ++f)
+        m.step();
+    EXPECT_EQ(m.serverWorld.calls, toServer);
+    EXPECT_EQ(m.clientWorld.calls, toClient);
+    EXPECT_TRUE(m.serverTimeOuts.empty());
+    EXPECT_TRUE(m.clientTimeOuts.empty());
+    ASSERT_NE(m.server.PeerWithNumber(2), nullptr);
+    // Both still take each other's latest packet.
+    EXPECT_EQ(m.server.PeerWithNumber(2)->incomingSequence, m.client.PeerWithNumber(0)->outgoingSequence);
+    EXPECT_EQ(m.server.PeerWithNumber(2)->acknowledgedSequence + 1, m.server.PeerWithNumber(2)->outgoingSequence);
+}
+
+Bytes header(unsigned sequence, unsigned acknowledgement)
+{
+    return PacketBuilder(sequence, acknowledgement).varint(0).varint(0).bytes();
+}
+
+} // namespace
+
+TEST(Controller, ForgedPacketAtAPlayersAddressIsRefused)
+{
+    struct Case {
+        const char* name;
+        // The forged packet's number, from the newest one the server took.
+        std::function<unsigned(unsigned newest)> sequence;
+        unsigned acknowledgement;
+    };
+    const std::vector<Case> cases = {
+        {"far ahead", [](unsigned) { return 0x7FFFFFFFu; }, 0},
+        {"just below the wrap", [](unsigned) { return 0xFFFFFFF0u; }, 0},
+        {"one past the window", [](unsigned n) { return n + Net::Controller::SequenceWindow + 1; }, 0},
+        {"half the numbers ahead", [](unsigned n) { return n + 0x80000000u; }, 1},
+        {"numbered 0", [](unsigned) { return 0u; }, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Match m;
+        honestGameBeside(m, 400, [&](unsigned f) {
+            if (f == 20 || f == 200) {
+                const Net::Controller::Peer* peer = m.server.PeerWithNumber(2);
+                ASSERT_NE(peer, nullptr);
+                m.serverNet.deliver(0, header(c.sequence(peer->incomingSequence), c.acknowledgement));
+            }
+        });
+    }
+}
+
+TEST(Controller, PacketNumbersWrapAround)
+{
+    // Both sides' numbers are moved to just below the wrap while nothing is
+    // in flight; the game then runs across it.
+    Match m;
+    for (int f = 0; f < 3; ++f)
+        m.step();
+    m.clientNet.inbox.clear();
+    Net::Controller::Peer* atServer = m.server.PeerWithNumber(2);
+    Net::Controller::Peer* atClient = m.client.PeerWithNumber(0);
+    ASSERT_NE(atServer, nullptr);
+    atClient->outgoingSequence = atServer->incomingSequence = atClient->acknowledgedSequence = 0xFFFFFF80u;
+    atServer->outgoingSequence = atClient->incomingSequence = atServer->acknowledgedSequence = 0xFFFFFF90u;
+    honestGameBeside(m, 400, [](unsigned) {});
+    EXPECT_LT(atClient->outgoingSequence, 0x1000u);
+    EXPECT_LT(atServer->outgoingSequence, 0x1000u);
 }
