@@ -310,6 +310,8 @@ Controller::Take Controller::readPacket(ReadDataStream& stream, Peer& peer, bool
     stream.Read(acknowledgement);
     if (!before(peer.outgoingSequence, acknowledgement)) {
         peer.acknowledgedSequence = acknowledgement;
+        if (acknowledgement != 0)
+            peer.answered = true;
         while (!peer.calls.empty() && peer.calls.front().carried &&
                !before(acknowledgement, peer.calls.front().sequence))
             peer.calls.pop_front();
@@ -386,7 +388,7 @@ unsigned Controller::newPlayerNumber() const
 
 bool Controller::timedOut(const Peer& peer) const
 {
-    if (peer.acknowledgedSequence != 0)
+    if (peer.answered)
         return peer.outgoingSequence - peer.acknowledgedSequence > TimeOutPackets;
     return isServer && peer.outgoingSequence > TimeOutPackets;
 }

@@ -54,7 +54,8 @@
 //   last acknowledgement. On the server that holds for a client that has
 //   acknowledged nothing too, so one forged datagram draws about two seconds
 //   of packets at most. A client never gives up on a server that has not
-//   answered.
+//   answered; once it has heard it, it times out like any peer when the
+//   server's packets stop being taken.
 #pragma once
 
 #include "core/hash.h"
@@ -99,6 +100,9 @@ public:
         unsigned acknowledgedSequence = 0;
         unsigned peerNumber = 0;
         std::list<MessageCall> calls;
+        // Whether the peer has acknowledged a packet of ours; from then on it
+        // times out like any peer, whatever a later packet says.
+        bool answered = false;
 
         // The last call of this peer read: calls travel in queue order, and
         // calls of one sequence always travel together, so (sequence, index

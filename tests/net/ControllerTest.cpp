@@ -953,3 +953,25 @@ TEST(Controller, PacketNumbersWrapAround)
     EXPECT_LT(atClient->outgoingSequence, 0x1000u);
     EXPECT_LT(atServer->outgoingSequence, 0x1000u);
 }
+
+TEST(Controller, ForgedPacketAtTheClientLeavesItsGameAndItsTimeOut)
+{
+    for (const unsigned forged : {0x7FFFFFFFu, 0xFFFFFFF0u}) {
+        SCOPED_TRACE(forged);
+        Match m;
+        honestGameBeside(m, 400, [&](unsigned f) {
+            if (f == 20 || f == 200)
+                m.clientNet.inbox.push_back(header(forged, 0));
+        });
+        // The server falls silent: the client says so once more than
+        // TimeOutPackets of its packets go unanswered.
+        unsigned frames = 0;
+        while (m.clientTimeOuts.empty() && frames < 1000) {
+            m.client.Synchronise();
+            ++frames;
+        }
+        EXPECT_EQ(m.clientTimeOuts, (std::vector<unsigned>{0}));
+        const Net::Controller::Peer* server = m.client.PeerWithNumber(0);
+        EXPECT_EQ(server->outgoingSequence - server->acknowledgedSequence, Net::Controller::TimeOutPackets + 1);
+    }
+}
