@@ -308,10 +308,13 @@ Controller::Take Controller::readPacket(ReadDataStream& stream, Peer& peer, bool
 
     unsigned acknowledgement;
     stream.Read(acknowledgement);
-    if (!before(peer.outgoingSequence, acknowledgement)) {
+    // Taken only when it lies between the last one taken and the last packet
+    // sent: a garbled or forged acknowledgement must not make the peer look
+    // silent.
+    if (acknowledgement != 0 &&
+        acknowledgement - peer.acknowledgedSequence <= peer.outgoingSequence - peer.acknowledgedSequence) {
         peer.acknowledgedSequence = acknowledgement;
-        if (acknowledgement != 0)
-            peer.answered = true;
+        peer.answered = true;
         while (!peer.calls.empty() && peer.calls.front().carried &&
                !before(acknowledgement, peer.calls.front().sequence))
             peer.calls.pop_front();

@@ -38,7 +38,8 @@
 //   numbers out of reach of its real packets. Only a new sender on the server
 //   starts from whatever number its first packet has. Packet numbers skip 0,
 //   which an acknowledgement uses for "nothing received".
-// - An acknowledgement of a packet never sent is ignored.
+// - An acknowledgement never moves backwards and never names a packet not
+//   yet sent; one that does is ignored (the rest of its packet is read).
 // - A flood must not starve anyone: each Synchronise drains the socket up to
 //   MaximumDatagramsPerFrame datagrams (junk included; far above the one per
 //   peer and frame an honest game sends), and reads at most

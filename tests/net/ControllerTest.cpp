@@ -18,7 +18,7 @@ using ::testing::HasSubstr;
 
 namespace {
 
-enum class Fate { Deliver, Drop, Duplicate, Delay };
+enum class Fate { Deliver, Drop, Duplicate, Delay, Garble };
 
 // One direction of the network: the n-th packet put in meets the fate the
 // script gives it.
@@ -26,6 +26,8 @@ class Channel {
 public:
     std::map<unsigned, Fate> rules;
     unsigned delay = 2;
+    // Damages a packet whose fate is Garble.
+    std::function<void(Bytes&)> garble;
 
     void push(const Bytes& packet, unsigned frame)
     {
@@ -41,6 +43,12 @@ public:
         case Fate::Delay:
             pending.push_back({frame + delay, packet});
             break;
+        case Fate::Garble: {
+            Bytes damaged = packet;
+            garble(damaged);
+            pending.push_back({frame, damaged});
+            break;
+        }
         case Fate::Deliver:
             pending.push_back({frame, packet});
         }
@@ -973,5 +981,37 @@ TEST(Controller, ForgedPacketAtTheClientLeavesItsGameAndItsTimeOut)
         EXPECT_EQ(m.clientTimeOuts, (std::vector<unsigned>{0}));
         const Net::Controller::Peer* server = m.client.PeerWithNumber(0);
         EXPECT_EQ(server->outgoingSequence - server->acknowledgedSequence, Net::Controller::TimeOutPackets + 1);
+    }
+}
+
+TEST(Controller, GarbledPacketsThatParseLeaveBothSidesPlaying)
+{
+    // Packets damaged on the way so that they still read to their end: the
+    // acknowledgement gone backwards, or both numbers random bytes.
+    struct Case {
+        const char* name;
+        bool toClient;
+        bool random;
+    };
+    for (const Case& c : std::vector<Case>{{"acknowledgement backwards, to the client", true, false},
+                                           {"acknowledgement backwards, to the server", false, false},
+                                           {"random numbers, to the client", true, true},
+                                           {"random numbers, to the server", false, true}}) {
+        SCOPED_TRACE(c.name);
+        Match m;
+        std::mt19937 rng(4104);
+        Channel& channel = c.toClient ? m.down : m.up;
+        channel.garble = [&](Bytes& packet) {
+            const unsigned sequence = c.random ? unsigned(rng()) : 0;
+            const unsigned acknowledgement = c.random ? unsigned(rng()) >> (rng() % 32) : 1;
+            for (unsigned i = 0; i < 4; ++i) {
+                if (c.random)
+                    packet[i] = static_cast<unsigned char>(sequence >> (24 - 8 * i));
+                packet[4 + i] = static_cast<unsigned char>(acknowledgement >> (24 - 8 * i));
+            }
+        };
+        for (unsigned n = 10; n < 400; n += 3)
+            channel.rules[n] = Fate::Garble;
+        honestGameBeside(m, 400, [](unsigned) {});
     }
 }
