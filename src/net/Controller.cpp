@@ -31,6 +31,11 @@ bool before(unsigned a, unsigned b)
     return a != b && b - a < 0x80000000u;
 }
 
+unsigned sequenceOf(const unsigned char* packet)
+{
+    return (unsigned(packet[0]) << 24) | (unsigned(packet[1]) << 16) | (unsigned(packet[2]) << 8) | unsigned(packet[3]);
+}
+
 unsigned callSize(const Controller::MessageCall& call, unsigned sequence)
 {
     return VarintSize(sequence) + VarintSize(call.actor) + VarintSize(call.function) + VarintSize(call.length) +
@@ -230,34 +235,40 @@ PacketBuffer Controller::MakePacket(unsigned& length, Peer& peer)
 
 void Controller::ReadPacket(unsigned char* data, unsigned length, void* handle, bool known)
 {
-    bool fresh = false;
-    if (isServer) {
-        auto found = peers.find(handle);
-        if (!known || found == peers.end()) {
-            Peer peer;
-            peer.handle = handle;
-            peer.peerNumber = newPlayerNumber();
-            nextPlayerNumber = peer.peerNumber + 1;
-            peers[handle] = std::move(peer);
-            fresh = true;
-        }
-    } else {
+    takePacket(data, length, handle, known);
+}
+
+bool Controller::takePacket(unsigned char* data, unsigned length, void* handle, bool known)
+{
+    if (!isServer)
         handle = serverHandle;
-    }
     Peer* peer = PeerForHandle(handle);
-    if (!peer)
-        return;
+    const bool fresh = isServer && (!known || !peer);
+    // Whether the packet is plausibly the peer's next shows in its first
+    // bytes; junk goes before anything has changed, and a new sender whose
+    // first packet it is gets neither peer nor slot.
+    if (length < headerSize || !plausible(fresh ? nullptr : peer, sequenceOf(data))) {
+        if (length < headerSize)
+            PrintDiagnostic("-- Dropped a packet that could not be read: too short for its header\n");
+        if (fresh && !peer)
+            server->DisconnectClient(handle);
+        return false;
+    }
+    if (fresh) {
+        Peer entry;
+        entry.handle = handle;
+        entry.peerNumber = newPlayerNumber();
+        nextPlayerNumber = entry.peerNumber + 1;
+        peers[handle] = std::move(entry);
+        peer = PeerForHandle(handle);
+    }
 
     ReadDataStream stream(data, length);
     const unsigned previousIncoming = peer->incomingSequence;
     bool carriedOut = false;
     try {
-        const Take take = readPacket(stream, *peer, fresh, carriedOut);
-        // Not plausibly the peer's next packet: nothing was changed, and a
-        // new sender gets neither peer nor slot.
-        if (take != Take::Taken && fresh)
-            forgetNewcomer(handle, false);
-        return;
+        readPacket(stream, *peer, carriedOut);
+        return true;
     } catch (const Error& e) {
         PrintDiagnostic(std::string("-- Dropped a packet that could not be read: ") + e.what() + "\n");
     } catch (const std::exception& e) {
@@ -266,10 +277,24 @@ void Controller::ReadPacket(unsigned char* data, unsigned length, void* handle, 
     // Dropped: not acknowledged, so the sender repeats what was not read.
     peer = PeerForHandle(handle);
     if (!peer)
-        return;
+        return false;
     peer->incomingSequence = previousIncoming;
     if (fresh)
         forgetNewcomer(handle, carriedOut);
+    return false;
+}
+
+bool Controller::plausible(const Peer* peer, unsigned sequence) const
+{
+    if (sequence == 0)
+        return false;
+    // A new sender starts wherever it is: it may have been sending long
+    // before this side listened.
+    if (!peer)
+        return true;
+    // Newer than the newest taken (a duplicate or an overtaken packet is
+    // not), and not further ahead than loss can explain.
+    return before(peer->incomingSequence, sequence) && sequence - peer->incomingSequence <= SequenceWindow;
 }
 
 void Controller::forgetNewcomer(void* handle, bool carriedOut)
@@ -291,19 +316,10 @@ void Controller::forgetNewcomer(void* handle, bool carriedOut)
     peers.erase(handle);
 }
 
-Controller::Take Controller::readPacket(ReadDataStream& stream, Peer& peer, bool fresh, bool& carriedOut)
+void Controller::readPacket(ReadDataStream& stream, Peer& peer, bool& carriedOut)
 {
     unsigned sequence;
     stream.Read(sequence);
-    if (sequence == 0)
-        return Take::Refused;
-    if (!fresh) {
-        // A duplicate or an overtaken packet changes nothing.
-        if (!before(peer.incomingSequence, sequence))
-            return Take::Stale;
-        if (sequence - peer.incomingSequence > SequenceWindow)
-            return Take::Refused;
-    }
     peer.incomingSequence = sequence;
 
     unsigned acknowledgement;
@@ -373,7 +389,6 @@ Controller::Take Controller::readPacket(ReadDataStream& stream, Peer& peer, bool
             break;
         actor->ReadVariables(stream, isServer);
     }
-    return Take::Taken;
 }
 
 unsigned Controller::newPlayerNumber() const
@@ -412,8 +427,9 @@ bool Controller::receiveOne()
     Peer* peer = PeerForHandle(handle);
     if (peer && (known || !isServer) && peer->readThisFrame >= MaximumPacketsPerPeerPerFrame)
         return true;
-    ReadPacket(data, length, handle, known);
-    if ((peer = PeerForHandle(handle)))
+    // Only a packet taken counts against the peer's share: junk or replays
+    // from its address must not crowd out its own packet.
+    if (takePacket(data, length, handle, known) && (peer = PeerForHandle(handle)))
         ++peer->readThisFrame;
     return true;
 }

@@ -42,9 +42,11 @@
 //   yet sent; one that does is ignored (the rest of its packet is read).
 // - A flood must not starve anyone: each Synchronise drains the socket up to
 //   MaximumDatagramsPerFrame datagrams (junk included; far above the one per
-//   peer and frame an honest game sends), and reads at most
+//   peer and frame an honest game sends), and takes at most
 //   MaximumPacketsPerPeerPerFrame packets of any one peer, dropping the rest
-//   unread, so every connected peer is read every frame.
+//   unread, so every connected peer is read every frame. Only packets taken
+//   count: junk, replays and refused packets from a peer's address are
+//   drained and dropped without using up its share.
 // - A client's player number is never one in use: 2 for the first, then 3,
 //   4, ... as clients join.
 // - On the server an entry of variables is accepted only for an object owned
@@ -156,12 +158,14 @@ public:
 
 private:
     void queueCall(Peer& peer, unsigned actor, unsigned function, unsigned length, const unsigned char* data);
-    // What became of a packet: taken; a duplicate or one overtaken by a newer
-    // (the network's doing); or refused as not plausibly the peer's next.
-    enum class Take { Taken, Stale, Refused };
+    // ReadPacket's work: true when the packet was taken.
+    bool takePacket(unsigned char* data, unsigned length, void* handle, bool known);
+    // Whether a packet of this number may be taken from the peer (null for a
+    // new sender).
+    bool plausible(const Peer* peer, unsigned sequence) const;
     // Sets carriedOut once a handler has been called, even if the packet
-    // then fails. A new sender on the server (fresh) may start anywhere.
-    Take readPacket(ReadDataStream& stream, Peer& peer, bool fresh, bool& carriedOut);
+    // then fails.
+    void readPacket(ReadDataStream& stream, Peer& peer, bool& carriedOut);
     // Undoes the peer made for a new sender whose first packet was not taken.
     void forgetNewcomer(void* handle, bool carriedOut);
     unsigned newPlayerNumber() const;

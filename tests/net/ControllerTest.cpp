@@ -1015,3 +1015,34 @@ TEST(Controller, GarbledPacketsThatParseLeaveBothSidesPlaying)
         honestGameBeside(m, 400, [](unsigned) {});
     }
 }
+
+TEST(Controller, JunkFromAPlayersAddressDoesNotUseUpItsShare)
+{
+    // Ahead of the player's packet in every frame, more datagrams from its
+    // address than its share: too short to read, a replayed number, and
+    // numbers outside the window.
+    Match m;
+    Bytes replay;
+    testing::internal::CaptureStdout();
+    honestGameBeside(m, 400, [&](unsigned f) {
+        const Net::Controller::Peer* peer = m.server.PeerWithNumber(2);
+        if (!peer)
+            return;
+        for (unsigned i = 0; i < 3 * Net::Controller::MaximumPacketsPerPeerPerFrame; ++i) {
+            switch ((f + i) % 3) {
+            case 0:
+                m.serverNet.deliver(0, Bytes(1 + i % 3, 0x55));
+                break;
+            case 1:
+                if (!replay.empty())
+                    m.serverNet.deliver(0, replay);
+                break;
+            default:
+                m.serverNet.deliver(0, header(peer->incomingSequence + Net::Controller::SequenceWindow + 1 + i, 0));
+            }
+        }
+        if (f == 30)
+            replay = header(peer->incomingSequence, 0);
+    });
+    testing::internal::GetCapturedStdout();
+}
