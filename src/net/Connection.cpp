@@ -172,10 +172,8 @@ bool ServerConnection::RecievePacket(unsigned char** data, unsigned* length, voi
             *slot = Slot{true, from.sin_addr.s_addr, from.sin_port};
         }
     if (!slot) {
-        // Once until a slot frees: a crowd of newcomers must not flood the output.
-        if (!refusalReported)
-            PrintDiagnostic("-- Cannot let new client join\n");
-        refusalReported = true;
+        // A crowd of newcomers must not flood the output.
+        refusalNotes.Print("-- Cannot let new client join\n");
         return true;
     }
     *length = n - 4;
@@ -216,10 +214,8 @@ unsigned ServerConnection::ClientNumber(void* handle)
 
 void ServerConnection::DisconnectClient(void* handle)
 {
-    if (Slot* slot = slotOf(handle)) {
+    if (Slot* slot = slotOf(handle))
         *slot = Slot{false, 0, 0};
-        refusalReported = false;
-    }
 }
 
 ClientConnection::ClientConnection(unsigned address, unsigned short port) : socket(-1)
@@ -255,7 +251,8 @@ bool ClientConnection::RecievePacket(unsigned char** data, unsigned* length)
         return true;
     const unsigned field = fieldOf(buffer);
     if (field != n - 4) {
-        PrintDiagnostic("data length field is " + std::to_string(field) + " and data length is " + std::to_string(n) + "\n");
+        lengthNotes.Print("data length field is " + std::to_string(field) + " and data length is " + std::to_string(n) +
+                          "\n");
         return true;
     }
     *length = field;

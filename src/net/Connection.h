@@ -3,6 +3,8 @@
 // is a 4-byte big-endian payload length and the payload; polling never waits.
 #pragma once
 
+#include "core/Diagnostic.h"
+
 #include <cstdint>
 #include <memory>
 
@@ -71,7 +73,7 @@ private:
     int socket;
     Slot* slots;
     unsigned slotCount;
-    bool refusalReported = false;
+    DiagnosticThrottle refusalNotes;
 };
 
 class ClientConnection : public ClientTransport {
@@ -91,6 +93,7 @@ private:
     int socket;
     std::uint32_t serverAddress; // network byte order
     std::uint16_t serverPort;    // network byte order
+    DiagnosticThrottle lengthNotes;
 };
 
 // a.b.c.d as the player types it (each number decimal, octal or hex, with an

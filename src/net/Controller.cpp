@@ -132,7 +132,8 @@ void Controller::queueCall(Peer& peer, unsigned actor, unsigned function, unsign
     call.length = length;
     // A call that could not travel even alone would block the queue for good.
     if (length > callBudget || callSize(call, ~0u) + 1 > callBudget) {
-        PrintDiagnostic("-- Dropping a function call too large for a packet (" + std::to_string(length) + " bytes)\n");
+        oversizedCallNotes.Print("-- Dropping a function call too large for a packet (" + std::to_string(length) +
+                                 " bytes)\n");
         return;
     }
     if (length) {
@@ -249,7 +250,7 @@ bool Controller::takePacket(unsigned char* data, unsigned length, void* handle, 
     // first packet it is gets neither peer nor slot.
     if (length < headerSize || !plausible(fresh ? nullptr : peer, sequenceOf(data))) {
         if (length < headerSize)
-            PrintDiagnostic("-- Dropped a packet that could not be read: too short for its header\n");
+            unreadableNotes.Print("-- Dropped a packet that could not be read: too short for its header\n");
         if (fresh && !peer)
             server->DisconnectClient(handle);
         return false;
@@ -270,9 +271,9 @@ bool Controller::takePacket(unsigned char* data, unsigned length, void* handle, 
         readPacket(stream, *peer, carriedOut);
         return true;
     } catch (const Error& e) {
-        PrintDiagnostic(std::string("-- Dropped a packet that could not be read: ") + e.what() + "\n");
+        unreadableNotes.Print(std::string("-- Dropped a packet that could not be read: ") + e.what() + "\n");
     } catch (const std::exception& e) {
-        PrintDiagnostic(std::string("-- Dropped a packet that could not be read: ") + e.what() + "\n");
+        unreadableNotes.Print(std::string("-- Dropped a packet that could not be read: ") + e.what() + "\n");
     }
     // Dropped: not acknowledged, so the sender repeats what was not read.
     peer = PeerForHandle(handle);

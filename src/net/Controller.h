@@ -23,7 +23,8 @@
 //
 // Rules that keep a server alive whatever arrives:
 // - A packet that fails to read to its end is dropped and reported on
-//   standard output; calls it already carried out stay carried out, and it is
+//   standard output (each kind of note at most about once a second, with a
+//   count of those held back); calls it already carried out stay carried out, and it is
 //   not acknowledged, so the sender repeats what was not read. A new sender
 //   whose first packet fails gets neither peer nor slot (if calls were carried
 //   out for it, the world hears of it through the time-out callback;
@@ -61,6 +62,7 @@
 //   server's packets stop being taken.
 #pragma once
 
+#include "core/Diagnostic.h"
 #include "core/hash.h"
 #include "net/Connection.h"
 
@@ -183,6 +185,9 @@ private:
     TimeOutCallback timeOutCallback;
     void* timeOutData;
     unsigned nextPlayerNumber;
+    // Each kind of note that what arrives can repeat, about once a second.
+    DiagnosticThrottle unreadableNotes;
+    DiagnosticThrottle oversizedCallNotes;
 };
 
 } // namespace Net

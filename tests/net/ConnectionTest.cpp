@@ -11,6 +11,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <functional>
@@ -323,6 +324,21 @@ TEST(Connection, ClientAcceptsEmptyPayloadAndReportsLengthMismatch)
     fakeServer.sendTo(client.GetPort(), frame(twelve));
     ASSERT_TRUE(clientReceive(client, payload));
     EXPECT_EQ(payload, twelve);
+
+    // A flood of them is noted about once a second.
+    const auto start = std::chrono::steady_clock::now();
+    testing::internal::CaptureStdout();
+    for (int i = 0; i < 3000; ++i) {
+        fakeServer.sendTo(client.GetPort(), frame(twelve, 10));
+        if (i % 100 == 99)
+            clientHasDatagram(client);
+    }
+    fakeServer.sendTo(client.GetPort(), frame(twelve));
+    const bool last = clientReceive(client, payload);
+    const std::string flood = testing::internal::GetCapturedStdout();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    ASSERT_TRUE(last);
+    EXPECT_LE(std::count(flood.begin(), flood.end(), '\n'), 2 * (long(seconds) + 2)) << flood;
 }
 
 TEST(Connection, ClientSendsFramedDatagramsToItsServer)

@@ -11,6 +11,7 @@
 #include <random>
 #include <set>
 #include <algorithm>
+#include <chrono>
 #include <functional>
 
 using namespace NetTest;
@@ -1045,4 +1046,40 @@ TEST(Controller, JunkFromAPlayersAddressDoesNotUseUpItsShare)
             replay = header(peer->incomingSequence, 0);
     });
     testing::internal::GetCapturedStdout();
+}
+
+TEST(Controller, NotesOfDroppedPacketsAreHeldToAboutOneASecond)
+{
+    // Thousands of packets that cannot be read, from a player and from new
+    // senders: the first note is printed whole, then about one a second.
+    FakeServer net;
+    Net::Controller server(&net, nullptr, nullptr);
+    Recorder world(0, 0);
+    server.SetObjectForActor(&world, 0);
+    join(net, server, 0);
+    const auto start = std::chrono::steady_clock::now();
+    testing::internal::CaptureStdout();
+    unsigned sequence = 2;
+    for (unsigned frame = 0; frame < 500; ++frame) {
+        for (unsigned i = 0; i < 10; ++i) {
+            const Bytes cut = PacketBuilder(sequence++, 0).calls({{1, 0, 7, stringPayload("cut short")}}).bytes();
+            net.deliver(i % 4, Bytes(cut.begin(), cut.end() - 3));
+        }
+        net.deliver(1 + frame % 3, Bytes{1, 2});
+        server.Synchronise();
+    }
+    const std::string out = testing::internal::GetCapturedStdout();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_THAT(out, ::testing::StartsWith("-- Dropped a packet that could not be read: "));
+    EXPECT_THAT(out.substr(0, out.find("-- ", 3)), HasSubstr("Trying to skip to behind end of data"));
+    // A note per second and the first; the held-back count follows a note.
+    const auto count = [&](const std::string& text) {
+        long n = 0;
+        for (std::size_t at = out.find(text); at != std::string::npos; at = out.find(text, at + 1))
+            ++n;
+        return n;
+    };
+    EXPECT_LE(count("-- Dropped a packet"), long(seconds) + 2) << out;
+    EXPECT_LE(count("held back"), long(seconds) + 2) << out;
+    EXPECT_TRUE(world.calls.empty());
 }
