@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <cwchar>
+#include <dirent.h>
 #include <fcntl.h>
 #include <limits>
 #include <sys/file.h>
@@ -277,6 +278,36 @@ private:
     int fd;
 };
 
+const char tempPrefix[] = ".preferences.";
+const std::size_t tempSuffixLength = 6;
+
+// The temporary files a save makes: the prefix and the six letters or
+// digits that mkostemp puts in place of XXXXXX.
+bool isTempName(const char* name)
+{
+    const std::size_t prefixLength = sizeof tempPrefix - 1;
+    if (std::strncmp(name, tempPrefix, prefixLength) != 0 || std::strlen(name) != prefixLength + tempSuffixLength)
+        return false;
+    for (const char* c = name + prefixLength; *c; ++c)
+        if (!((*c >= 'a' && *c <= 'z') || (*c >= 'A' && *c <= 'Z') || (*c >= '0' && *c <= '9')))
+            return false;
+    return true;
+}
+
+// A save makes its temporary file and renames or removes it while it holds
+// the lock, so under the lock any such file is one that a killed process
+// left behind.
+void removeLeftTempFiles(const std::string& dir)
+{
+    DIR* listing = opendir(dir.c_str());
+    if (!listing)
+        return;
+    while (const dirent* entry = readdir(listing))
+        if (isTempName(entry->d_name))
+            unlinkat(dirfd(listing), entry->d_name, 0);
+    closedir(listing);
+}
+
 } // namespace
 
 namespace Preferences {
@@ -414,7 +445,8 @@ bool UserDefaults::save()
     for (const auto& [key, value] : merged)
         text += Preferences::FormatLine(key, value) + "\n";
 
-    std::string temp = directory + "/.preferences.XXXXXX";
+    removeLeftTempFiles(directory);
+    std::string temp = directory + "/" + tempPrefix + std::string(tempSuffixLength, 'X');
     const int fd = mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0) {
         note("cannot write in " + directory + ": " + std::strerror(errno));

@@ -24,7 +24,9 @@
 // again, this process's unsaved changes are laid over it, and the result
 // is written to a temporary file in the same directory, synced and renamed
 // over the old one. Two instances of the game on one machine therefore
-// never lose each other's keys, and a crash never leaves half a file.
+// never lose each other's keys, and a crash never leaves half a file. The
+// temporary files (".preferences." and six letters or digits) exist only
+// under the lock, so the next save removes any that a killed process left.
 #pragma once
 
 #include <map>

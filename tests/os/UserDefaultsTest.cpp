@@ -14,6 +14,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <vector>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -346,6 +347,27 @@ TEST_F(Defaults, TwoProcessesKeepEachOthersKeys)
         EXPECT_EQ(reopened->GetIntForKey(("server_" + std::to_string(i)).c_str()), i);
         EXPECT_TRUE(reopened->HasValueForKey(("client_" + std::to_string(i)).c_str()));
     }
+}
+
+TEST_F(Defaults, TemporaryFilesAKilledSaveLeftAreRemoved)
+{
+    auto prefs = open();
+    prefs->SetIntForKey(1, "made");
+    const std::vector<std::string> left = {".preferences.AbC123", ".preferences.000000", ".preferences.zzzzZZ"};
+    // Near misses and other files are someone else's.
+    const std::vector<std::string> others = {".preferences.AbC12",   ".preferences.AbC1234", ".preferences.ab-123",
+                                             "preferences.AbC123",   ".preferences.",        ".Preferences.AbC123",
+                                             "preferences.lock.old", "notes"};
+    for (const std::string& name : left)
+        dir.write("config/vortelia/" + name, "int made 0\n");
+    for (const std::string& name : others)
+        dir.write("config/vortelia/" + name, "keep\n");
+    prefs->SetIntForKey(2, "made");
+    for (const std::string& name : left)
+        EXPECT_NE(access((storeDir() + "/" + name).c_str(), F_OK), 0) << name;
+    for (const std::string& name : others)
+        EXPECT_EQ(TestSupport::readFile(storeDir() + "/" + name), "keep\n") << name;
+    EXPECT_EQ(open()->GetIntForKey("made"), 2);
 }
 
 TEST_F(Defaults, AnUnsavableValueStaysInMemoryAndIsSavedLater)
