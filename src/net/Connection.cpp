@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstring>
 #include <cwchar>
+#include <cwctype>
 #include <stdexcept>
 
 namespace Net {
@@ -267,13 +268,51 @@ void ClientConnection::SendPacket(const unsigned char* data, unsigned length)
     sendFramed(socket, serverAddress, serverPort, data, length);
 }
 
+namespace {
+
+// One number of a typed address as the "%i" conversion reads it (white
+// space, then decimal, octal after 0 or hexadecimal after 0x), but only
+// 0 to 255 and without a minus sign: a mistyped address must not reach
+// another one. Advances text past it; false when there is none.
+bool addressNumber(const wchar_t*& text, unsigned& value)
+{
+    const wchar_t* start = text;
+    while (std::iswspace(*start))
+        ++start;
+    if (*start == L'-')
+        return false;
+    wchar_t* end = nullptr;
+    errno = 0;
+    const long number = std::wcstol(start, &end, 0);
+    if (end == start || errno == ERANGE || number < 0 || number > 255)
+        return false;
+    value = unsigned(number);
+    text = end;
+    return true;
+}
+
+} // namespace
+
 unsigned IPFromString(const wchar_t* text)
 {
-    signed char a, b, c, d;
-    if (!text || std::swscanf(text, L"%hhi.%hhi.%hhi.%hhi", &a, &b, &c, &d) != 4)
-        throw std::invalid_argument("Not an IPv4 address");
-    return (unsigned(static_cast<unsigned char>(a)) << 24) | (unsigned(static_cast<unsigned char>(b)) << 16) |
-           (unsigned(static_cast<unsigned char>(c)) << 8) | unsigned(static_cast<unsigned char>(d));
+    const std::invalid_argument refused("Not an IPv4 address");
+    if (!text)
+        throw refused;
+    unsigned address = 0;
+    for (int i = 0; i < 4; ++i) {
+        if (i > 0 && *text++ != L'.')
+            throw refused;
+        unsigned number;
+        if (!addressNumber(text, number))
+            throw refused;
+        address = (address << 8) | number;
+    }
+    // Other text after the fourth number is ignored, but not a fifth number.
+    unsigned fifth;
+    const wchar_t* rest = text + 1;
+    if (*text == L'.' && (addressNumber(rest, fifth) || *rest == L'-'))
+        throw refused;
+    return address;
 }
 
 } // namespace Net

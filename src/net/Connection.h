@@ -96,9 +96,10 @@ private:
     DiagnosticThrottle lengthNotes;
 };
 
-// a.b.c.d as the player types it (each number decimal, octal or hex, with an
-// optional sign, taken modulo 256; text after the fourth is ignored) in host
-// byte order. Raises std::invalid_argument "Not an IPv4 address".
+// a.b.c.d as the player types it (each number 0 to 255, decimal, octal after
+// 0 or hex after 0x, white space and a plus sign allowed before it; text after
+// the fourth is ignored unless it is a fifth dotted number) in host byte
+// order. Raises std::invalid_argument "Not an IPv4 address".
 unsigned IPFromString(const wchar_t* text);
 
 } // namespace Net

@@ -285,6 +285,8 @@ TEST_F(StartScreenFixture, JoiningTakesTheTypedAddressAndSavesItOnlyWhenItParses
         const wchar_t* lastIp;
     } cases[] = {
         {L"abc", 0, 0, L"10.0.0.7"},
+        // A number past 255 is refused like letters, not taken modulo 256.
+        {L"999.1.1.1", 0, 0, L"10.0.0.7"},
         {L"10.1.2.3", 1, 0x0A010203u, L"10.1.2.3"},
         // The default address reaches this machine only as 127.0.0.1.
         {L"0.0.0.0", 1, 0x7F000001u, L"0.0.0.0"},

@@ -191,21 +191,28 @@ TEST(Connection, AddressesParseAsTyped)
     const std::vector<Case> cases = {
         {L"192.168.0.1", 3232235521u},
         {L"10.0.0.010", (10u << 24) | 8u},
-        {L"300.1.1.1", (44u << 24) | (1u << 16) | (1u << 8) | 1u},
         {L"1.2.3.4 and more", 0x01020304u},
-        {L"1.2.3.4.5", 0x01020304u},
+        {L"1.2.3.4.", 0x01020304u},
+        {L"1.2.3.4.x", 0x01020304u},
         {L"0x7f.0.0.1", 0x7f000001u},
+        {L"0377.0xFF.0.1", 0xffff0001u},
         {L" 127. 0. 0. 1", 0x7f000001u},
-        {L"-1.0.0.1", 0xff000001u},
         {L"+1.2.3.4", 0x01020304u},
+        {L"255.255.255.255", 0xffffffffu},
         {L"0.0.0.0", 0u},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(Net::IPFromString(c.text), c.address) << "text " << std::wstring(c.text).size();
-    for (const wchar_t* bad : {L"1.2.3", L"", L"abc", L"1.2.3.x", L"1..2.3.4"}) {
+        EXPECT_EQ(Net::IPFromString(c.text), c.address) << "case " << &c - cases.data();
+    // A number past 255 or below 0 would reach another address; so would
+    // dropping a fifth number.
+    const std::vector<const wchar_t*> refused = {
+        L"1.2.3", L"", L"abc", L"1.2.3.x", L"1..2.3.4", L"300.1.1.1", L"999.1.1.1", L"300.300.300.300", L"256.0.0.1",
+        L"1.2.3.256", L"0x100.0.0.1", L"0400.0.0.1", L"99999999999.1.1.1", L"-1.0.0.1", L"1.2.-3.4", L"1.2.3.4.5",
+        L"1.2.3.4. 5", L"1.2.3.4.0x5", L"1.2.3.4.-5", L"1 .2.3.4"};
+    for (std::size_t i = 0; i < refused.size(); ++i) {
         try {
-            Net::IPFromString(bad);
-            ADD_FAILURE() << "accepted a bad address";
+            Net::IPFromString(refused[i]);
+            ADD_FAILURE() << "accepted a bad address, case " << i;
         } catch (const std::invalid_argument& e) {
             EXPECT_STREQ(e.what(), "Not an IPv4 address");
         }
