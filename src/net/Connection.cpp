@@ -110,25 +110,17 @@ unsigned short localPort(int socket)
 ServerTransport::~ServerTransport() = default;
 ClientTransport::~ClientTransport() = default;
 
-ServerConnection::ServerConnection(unsigned clients, unsigned short port) : socket(-1), slots(nullptr), slotCount(clients)
+ServerConnection::ServerConnection(unsigned clients, unsigned short port)
+    : socket(-1), slots(clients, Slot{false, 0, 0})
 {
     ScopedErrorPrefix context("Creating server at port %u for %u clients", unsigned(port), clients);
     Error::SetReadErrno(true);
-    slots = new Slot[clients ? clients : 1];
-    for (unsigned i = 0; i < clients; ++i)
-        slots[i] = Slot{false, 0, 0};
-    try {
-        socket = openSocket(port);
-    } catch (...) {
-        delete[] slots;
-        throw;
-    }
+    socket = openSocket(port);
 }
 
 ServerConnection::~ServerConnection()
 {
     close(socket);
-    delete[] slots;
 }
 
 unsigned short ServerConnection::GetPort() const
@@ -136,11 +128,11 @@ unsigned short ServerConnection::GetPort() const
     return localPort(socket);
 }
 
-ServerConnection::Slot* ServerConnection::slotOf(void* handle) const
+ServerConnection::Slot* ServerConnection::slotOf(void* handle)
 {
-    for (unsigned i = 0; i < slotCount; ++i)
-        if (handle == &slots[i])
-            return &slots[i];
+    for (Slot& slot : slots)
+        if (handle == &slot)
+            return &slot;
     return nullptr;
 }
 
@@ -162,14 +154,15 @@ bool ServerConnection::RecievePacket(unsigned char** data, unsigned* length, voi
 
     Slot* slot = nullptr;
     bool wasKnown = false;
-    for (unsigned i = 0; i < slotCount && !slot; ++i)
-        if (slots[i].used && slots[i].address == from.sin_addr.s_addr && slots[i].port == from.sin_port) {
-            slot = &slots[i];
+    for (Slot& s : slots)
+        if (s.used && s.address == from.sin_addr.s_addr && s.port == from.sin_port) {
+            slot = &s;
             wasKnown = true;
+            break;
         }
-    for (unsigned i = 0; i < slotCount && !slot; ++i)
-        if (!slots[i].used) {
-            slot = &slots[i];
+    for (Slot& s : slots)
+        if (!slot && !s.used) {
+            slot = &s;
             *slot = Slot{true, from.sin_addr.s_addr, from.sin_port};
         }
     if (!slot) {
@@ -203,14 +196,14 @@ void ServerConnection::SendPacket(const unsigned char* data, unsigned length)
 {
     if (length > MaximumPayloadSize)
         throw std::runtime_error("Packet size too large");
-    for (unsigned i = 0; i < slotCount; ++i)
-        if (slots[i].used)
-            sendTo(data, length, slots[i]);
+    for (const Slot& slot : slots)
+        if (slot.used)
+            sendTo(data, length, slot);
 }
 
 unsigned ServerConnection::ClientNumber(void* handle)
 {
-    return static_cast<unsigned>(static_cast<Slot*>(handle) - slots);
+    return static_cast<unsigned>(static_cast<Slot*>(handle) - slots.data());
 }
 
 void ServerConnection::DisconnectClient(void* handle)

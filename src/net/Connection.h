@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace Net {
 
@@ -67,12 +68,13 @@ public:
     };
 
 private:
-    Slot* slotOf(void* handle) const;
+    Slot* slotOf(void* handle);
     void sendTo(const unsigned char* data, unsigned length, const Slot& slot);
 
     int socket;
-    Slot* slots;
-    unsigned slotCount;
+    // Sized once and never resized: a slot's address is its client's handle
+    // for the connection's life.
+    std::vector<Slot> slots;
     DiagnosticThrottle refusalNotes;
 };
 
