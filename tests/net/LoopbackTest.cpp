@@ -25,13 +25,17 @@ namespace {
 const unsigned loopback = 0x7f000001;
 
 struct Player {
-    Player(unsigned short port) : connection(loopback, port), controller(&connection, nullptr, nullptr)
+    Player(unsigned short port)
+        : connection(loopback, port),
+          controller(&connection, [](unsigned n, void* d) { static_cast<std::vector<unsigned>*>(d)->push_back(n); },
+                     &timeOuts)
     {
         controller.SetObjectForActor(&world, 0);
     }
     Net::ClientConnection connection;
     Net::Controller controller;
     Recorder world{0, 0};
+    std::vector<unsigned> timeOuts;
 };
 
 void say(Net::Controller& c, unsigned function, const std::string& text)
@@ -246,4 +250,143 @@ TEST(Loopback, WellFormedFloodFromSlotHoldersDoesNotStarveAClient)
                                           0, 0, 0}));
         }
     });
+}
+
+namespace {
+
+Bytes packetHeader(unsigned sequence, unsigned acknowledgement)
+{
+    Bytes payload(10, 0);
+    for (unsigned i = 0; i < 4; ++i) {
+        payload[i] = static_cast<unsigned char>(sequence >> (24 - 8 * i));
+        payload[4 + i] = static_cast<unsigned char>(acknowledgement >> (24 - 8 * i));
+    }
+    return framed(payload);
+}
+
+struct Tally {
+    std::vector<std::string> up, down;
+};
+
+// An honest client and its server play `frames` frames over real sockets,
+// each saying something every few frames; forge(frame) runs before each
+// frame. Then both run until everything said has arrived (or 1000 frames).
+// Returns what each side said.
+template <class Forge>
+Tally playBeside(Net::Controller& server, Recorder& serverWorld, Player& player, unsigned frames, Forge forge)
+{
+    Tally said;
+    const unsigned number = serverWorld.calls.at(0).from;
+    const std::size_t heardBefore = serverWorld.calls.size();
+    for (unsigned f = 0; f < frames; ++f) {
+        if (f % 5 == 0) {
+            said.up.push_back("up " + std::to_string(f));
+            say(player.controller, 0, said.up.back());
+        }
+        if (f % 7 == 3) {
+            said.down.push_back("down " + std::to_string(f));
+            const Bytes p = stringPayload(said.down.back());
+            server.CallFunction(number, 0, 0, unsigned(p.size()), p.data());
+        }
+        forge(f);
+        player.controller.Synchronise();
+        server.Synchronise();
+    }
+    runUntil(server, {&player}, [&] {
+        return serverWorld.calls.size() >= heardBefore + said.up.size() &&
+               player.world.calls.size() >= said.down.size();
+    });
+    return said;
+}
+
+std::vector<std::string> texts(const std::vector<Recorder::Call>& calls, std::size_t from = 0)
+{
+    std::vector<std::string> out;
+    for (std::size_t i = from; i < calls.size(); ++i)
+        out.push_back(calls[i].payload);
+    return out;
+}
+
+} // namespace
+
+TEST(Loopback, ForgedDatagramsAtAPlayersAddressLeaveItPlaying)
+{
+    TestSupport::ForgedSender forger;
+    std::string why;
+    if (!forger.usable(why))
+        GTEST_SKIP() << why;
+    Net::ServerConnection connection(8, 0);
+    std::vector<unsigned> timeOuts;
+    Net::Controller server(&connection, [](unsigned n, void* d) { static_cast<std::vector<unsigned>*>(d)->push_back(n); },
+                           &timeOuts);
+    Recorder serverWorld(0, 0);
+    server.SetObjectForActor(&serverWorld, 0);
+    Player player(connection.GetPort());
+    say(player.controller, 0, "join");
+    ASSERT_TRUE(runUntil(server, {&player}, [&] { return serverWorld.calls.size() == 1; }));
+    const unsigned short from = player.connection.GetPort(), to = connection.GetPort();
+    const unsigned number = serverWorld.calls[0].from;
+
+    testing::internal::CaptureStdout();
+    const Tally said = playBeside(server, serverWorld, player, 400, [&](unsigned f) {
+        // Junk too short to read, ahead of the player's packet in every frame.
+        for (unsigned i = 0; i < 3 * Net::Controller::MaximumPacketsPerPeerPerFrame; ++i)
+            forger.send(from, to, framed(Bytes(1 + i % 3, 0x55)));
+        // Numbers the player cannot have reached.
+        const Net::Controller::Peer* peer = server.PeerWithNumber(number);
+        if (f == 20 || f == 200)
+            forger.send(from, to, packetHeader(0x7FFFFFFFu, 0));
+        if ((f == 21 || f == 201) && peer)
+            forger.send(from, to, packetHeader(0xFFFFFFF0u, 0));
+        if (f == 100 && peer)
+            forger.send(from, to, packetHeader(peer->incomingSequence + Net::Controller::SequenceWindow + 1, 0));
+    });
+    testing::internal::GetCapturedStdout();
+
+    EXPECT_TRUE(timeOuts.empty());
+    EXPECT_EQ(serverWorld.calls.size() - 1, said.up.size()) << "calls that reached the server";
+    EXPECT_EQ(player.world.calls.size(), said.down.size()) << "calls that reached the player";
+    ASSERT_NE(server.PeerWithNumber(number), nullptr);
+    EXPECT_EQ(texts(serverWorld.calls, 1), said.up);
+    EXPECT_EQ(texts(player.world.calls), said.down);
+}
+
+TEST(Loopback, ForgedDatagramsAtTheServersAddressLeaveTheClientPlayingAndItsTimeOut)
+{
+    TestSupport::ForgedSender forger;
+    std::string why;
+    if (!forger.usable(why))
+        GTEST_SKIP() << why;
+    Net::ServerConnection connection(8, 0);
+    Net::Controller server(&connection, nullptr, nullptr);
+    Recorder serverWorld(0, 0);
+    server.SetObjectForActor(&serverWorld, 0);
+    Player player(connection.GetPort());
+    say(player.controller, 0, "join");
+    ASSERT_TRUE(runUntil(server, {&player}, [&] { return serverWorld.calls.size() == 1; }));
+    const unsigned short from = connection.GetPort(), to = player.connection.GetPort();
+
+    std::mt19937 rng(4102);
+    testing::internal::CaptureStdout();
+    const Tally said = playBeside(server, serverWorld, player, 400, [&](unsigned f) {
+        if (f == 20 || f == 200)
+            forger.send(from, to, packetHeader(0x7FFFFFFFu, 0));
+        if (f == 21 || f == 201)
+            forger.send(from, to, packetHeader(0xFFFFFFF0u, 0));
+        // Random numbers that happen to parse.
+        if (f % 10 == 5)
+            forger.send(from, to, packetHeader(unsigned(rng()), unsigned(rng()) >> (rng() % 32)));
+    });
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(serverWorld.calls.size() - 1, said.up.size()) << "calls that reached the server";
+    EXPECT_EQ(player.world.calls.size(), said.down.size()) << "calls that reached the player";
+    EXPECT_EQ(texts(serverWorld.calls, 1), said.up);
+    EXPECT_EQ(texts(player.world.calls), said.down);
+    EXPECT_TRUE(player.timeOuts.empty());
+
+    // The server stops: the client, which has heard it, says so after
+    // TimeOutPackets unanswered packets.
+    for (unsigned f = 0; f < 1000 && player.timeOuts.empty(); ++f)
+        player.controller.Synchronise();
+    EXPECT_EQ(player.timeOuts, (std::vector<unsigned>{0}));
 }
