@@ -155,24 +155,19 @@ bool clientReceive(Net::ClientConnection& client, Bytes& payload)
     });
 }
 
-// Nothing acceptable arrives within a short wait.
-bool serverQuiet(Net::ServerConnection& server)
+Bytes pattern(unsigned n, unsigned seed = 0);
+
+// Nothing acceptable is waiting before a marker datagram sent now from
+// `from` (datagrams from one socket arrive in order on the loopback address).
+bool serverQuiet(Net::ServerConnection& server, const RawSocket& from)
 {
-    for (int i = 0; i < 20; ++i) {
-        unsigned char* data;
-        unsigned length;
-        void* handle;
-        bool known;
-        if (server.RecievePacket(&data, &length, &handle, &known) && data) {
-            delete[] data;
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
+    const Bytes marker = pattern(7, 200);
+    from.sendTo(server.GetPort(), frame(marker));
+    Received r;
+    return serverReceive(server, r) && r.payload == marker;
 }
 
-Bytes pattern(unsigned n, unsigned seed = 0)
+Bytes pattern(unsigned n, unsigned seed)
 {
     Bytes b(n);
     for (unsigned i = 0; i < n; ++i)
@@ -307,7 +302,7 @@ TEST(Connection, ServerDropsMalformedDatagrams)
     // None of the dropped datagrams took a slot.
     EXPECT_FALSE(r.known);
     EXPECT_EQ(server.ClientNumber(r.handle), 0u);
-    EXPECT_TRUE(serverQuiet(server));
+    EXPECT_TRUE(serverQuiet(server, raw));
 }
 
 TEST(Connection, ClientAcceptsEmptyPayloadAndReportsLengthMismatch)

@@ -59,14 +59,22 @@ bool runUntil(Net::Controller& server, std::vector<Player*> players, Condition d
     return false;
 }
 
-void runFrames(Net::Controller& server, std::vector<Player*> players, int frames)
+// Runs frames until every call queued on either side has been acknowledged.
+bool settle(Net::Controller& server, std::vector<Player*> players)
 {
-    for (int frame = 0; frame < frames; ++frame) {
-        for (Player* p : players)
-            p->controller.Synchronise();
-        server.Synchronise();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    return runUntil(server, players, [&] {
+        for (Player* p : players) {
+            const Net::Controller::Peer* atServer = p->controller.PeerWithNumber(0);
+            if (!atServer || !atServer->calls.empty())
+                return false;
+        }
+        // Senders of junk that hold a slot never answer; the players do.
+        for (unsigned n = 2; n < 64; ++n)
+            if (const Net::Controller::Peer* peer = server.PeerWithNumber(n))
+                if (peer->answered && !peer->calls.empty())
+                    return false;
+        return true;
+    });
 }
 
 } // namespace
@@ -86,8 +94,8 @@ TEST(Loopback, ClientsJoinAndExchangeCalls)
     say(server, 1, "welcome");
     ASSERT_TRUE(runUntil(server, {&a, &b}, [&] { return a.world.calls.size() == 1 && b.world.calls.size() == 1; }));
     EXPECT_EQ(a.world.calls[0], (Recorder::Call{1, "welcome", 0}));
-    // A few more frames carry nothing twice.
-    runFrames(server, {&a, &b}, 30);
+    // Until everything is acknowledged, nothing is carried out twice.
+    ASSERT_TRUE(settle(server, {&a, &b}));
     EXPECT_EQ(serverWorld.calls.size(), 2u);
     EXPECT_EQ(a.world.calls.size(), 1u);
     EXPECT_EQ(b.world.calls.size(), 1u);
@@ -144,7 +152,7 @@ TEST(Loopback, JunkDatagramsLeaveTheServerServingClients)
     ASSERT_TRUE(runUntil(server, {&early, &late}, [&] { return serverWorld.calls.size() >= 3; }));
     say(server, 1, "to all");
     ASSERT_TRUE(runUntil(server, {&early, &late}, [&] { return late.world.calls.size() == 1; }));
-    runFrames(server, {&early, &late}, 30);
+    ASSERT_TRUE(settle(server, {&early, &late}));
     std::vector<std::string> texts;
     for (const Recorder::Call& c : serverWorld.calls)
         if (c.function == 0)
@@ -193,12 +201,10 @@ void honestClientBesideFlood(Net::ServerConnection& connection, Flood flood)
             say(honest.controller, 0, "call " + std::to_string(said++));
         honest.controller.Synchronise();
         server.Synchronise();
-        std::this_thread::sleep_for(std::chrono::microseconds(500));
     }
-    for (int frame = 0; frame < 20; ++frame) {
-        honest.controller.Synchronise();
-        server.Synchronise();
-    }
+    runUntil(server, {&honest}, [&] {
+        return serverWorld.calls.size() == said + 1 && honest.controller.PeerWithNumber(0)->calls.empty();
+    });
     testing::internal::GetCapturedStdout();
 
     EXPECT_EQ(std::count(timeOuts.begin(), timeOuts.end(), honestNumber), 0) << "the honest client timed out";
