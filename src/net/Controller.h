@@ -24,11 +24,11 @@
 // Rules that keep a server alive whatever arrives:
 // - A packet that fails to read to its end is dropped and reported on
 //   standard output (each kind of note at most about once a second, with a
-//   count of those held back); calls it already carried out stay carried out, and it is
-//   not acknowledged, so the sender repeats what was not read. A new sender
-//   whose first packet fails gets neither peer nor slot (if calls were carried
-//   out for it, the world hears of it through the time-out callback;
-//   otherwise its player number goes to the next client).
+//   count of those held back); calls it already carried out stay carried
+//   out, and it is not acknowledged, so the sender repeats what was not
+//   read. A new sender whose first packet fails gets neither peer nor slot
+//   (if calls were carried out for it, the world hears of it through the
+//   time-out callback; otherwise its player number goes to the next client).
 // - No packet exceeds MaximumPayloadSize. Calls that do not fit wait for a
 //   later packet; a call's sequence is the number of the first packet that
 //   carries it. Variable entries that do not fit are rotated across frames.
