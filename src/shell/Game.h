@@ -53,11 +53,11 @@ public:
     World* GetWorld() override { return world.get(); }
     void OpenMenu() override;
     void ShowGameEndingMessage(const std::wstring& title, const std::wstring& message) override;
+    ErrorBox* GetErrorBox() override { return errorBox.get(); }
 
     // What the tests and the benchmark look at.
     bool IsMenuOpen() const { return menuOpen; }
     Gra::LoadScreen* GetLoadScreen() const { return loadScreen.get(); }
-    ErrorBox* GetErrorBox() const { return errorBox.get(); }
     StartScreen* GetStartScreen() const { return startScreen.get(); }
     MainMenu* GetMainMenu() const { return mainMenu.get(); }
 

@@ -42,6 +42,7 @@ class StaticObjectManager;
 namespace Game {
 
 class WorldHost;
+class ErrorBox;
 class Ground;
 class Helicopter;
 
@@ -142,6 +143,8 @@ public:
     NewtonWorld* GetPhysicsWorld() const { return physicsWorld; }
     Gra::Renderer* GetRenderer() const { return renderer; }
     WorldHost* GetHost() const { return game; }
+    // The application's error box, as the host gives it (null without one).
+    ErrorBox* GetErrorBox() const;
     Net::Controller* GetController() const { return controller.get(); }
     unsigned GetOwnPlayerNumber() const { return owner; }
     Helicopter* GetOwnHelicopter() const { return ownHelicopter; }

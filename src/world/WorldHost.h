@@ -13,6 +13,7 @@ class Renderer;
 namespace Game {
 
 class World;
+class ErrorBox;
 
 class WorldHost {
 public:
@@ -24,6 +25,9 @@ public:
     virtual void OpenMenu() = 0;
     // Shows a titled message in the error box; closing the box ends the game.
     virtual void ShowGameEndingMessage(const std::wstring& title, const std::wstring& message) = 0;
+    // The application's error box; null for a host that shows none (tools,
+    // tests that draw nothing).
+    virtual ErrorBox* GetErrorBox() { return nullptr; }
 
 protected:
     ~WorldHost() = default;

@@ -259,6 +259,8 @@ TEST_F(Application, TheErrorBoxTakesTheNextKeyAndEndsTheGame)
     game->ShowGameEndingMessage(L"Disconnected", L"The server stopped talking to us");
     Game::ErrorBox* box = game->GetErrorBox();
     ASSERT_TRUE(box->IsShown());
+    // The world reaches this same box through its host.
+    EXPECT_EQ(box, game->GetWorld()->GetErrorBox());
     // Neither loaded nor updated while the box is up.
     const unsigned long steps = game->GetWorld()->StepCount();
     frame();

@@ -385,6 +385,22 @@ TEST(WorldLifetime, ModesAndWhatEachOwns)
     EXPECT_EQ(client->GetOwnPlayerNumber(), 0u);
 }
 
+TEST(WorldLifetime, TheErrorBoxIsTheHostsInEveryMode)
+{
+    // The box itself lives in the menus; any address stands for it here.
+    alignas(8) unsigned char stand[8] = {};
+    Game::ErrorBox* const box = reinterpret_cast<Game::ErrorBox*>(stand);
+    RecordingHost host;
+    World single(&host, "h", "m", false);
+    auto server = serverWorld(host);
+    auto client = clientWorld(host);
+    for (const World* w : {&single, server.get(), client.get()})
+        EXPECT_EQ(w->GetErrorBox(), nullptr) << w->GetMode();
+    host.errorBox = box;
+    for (const World* w : {&single, server.get(), client.get()})
+        EXPECT_EQ(w->GetErrorBox(), box) << w->GetMode();
+}
+
 TEST(WorldLifetime, PlayerNameComesFromThePreferences)
 {
     OS::UserDefaults::StandardDefaults()->SetWStringForKey(L"Zoë", "player_name");

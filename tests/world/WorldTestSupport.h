@@ -30,9 +30,13 @@ public:
     {
         messages.emplace_back(title, message);
     }
+    Game::ErrorBox* GetErrorBox() override { return errorBox; }
 
     Gra::Renderer* renderer;
     Game::World* world = nullptr;
+    // The menus' box is out of the world's reach; the world only hands on
+    // whatever pointer its host gives.
+    Game::ErrorBox* errorBox = nullptr;
     int menusOpened = 0;
     std::vector<std::pair<std::wstring, std::wstring>> messages;
 };
