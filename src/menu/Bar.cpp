@@ -2,6 +2,7 @@
 
 #include "gra/GLContext.h"
 
+#include <cmath>
 #include <cstdio>
 
 namespace Game {
@@ -13,16 +14,28 @@ Bar::Bar(std::wstring text, Menu* menu, ButtonCallback callback, void* userData)
 
 void Bar::activate() {}
 
+void Bar::makeFinite()
+{
+    // NaN passes both clamps below and would never leave; infinity would
+    // stay what it is. Both can come from the preferences.
+    if (std::isnan(value))
+        value = 0.0f;
+    else if (std::isinf(value))
+        value = value > 0.0f ? 1.0f : 0.0f;
+}
+
 int Bar::handleEvent(SDL_Event* event)
 {
     switch (PressedKey(event)) {
     case Keys::Right:
+        makeFinite();
         value += 0.02f;
         if (value > 1.0f)
             value = 1.0f;
         notify();
         return 0;
     case Keys::Left:
+        makeFinite();
         value -= 0.02f;
         if (value < 0.0f)
             value = 0.0f;
@@ -51,8 +64,8 @@ void Bar::drawBar(bool selected)
     renderLabelInPlace(selected);
 
     // Frame and fill keep the label's colour.
-    // A value set from outside the range still fills only the frame.
-    const float shown = value < 0.0f ? 0.0f : (value > 1.0f ? 1.0f : value);
+    // A value set from outside the range (or NaN) still fills only the frame.
+    const float shown = !(value >= 0.0f) ? 0.0f : (value > 1.0f ? 1.0f : value);
     const float right = 162.0f + 142.0f * shown;
     glBindTexture(GL_TEXTURE_2D, texture);
     DrawFlatRectangle(GL_LINE_LOOP, 160.0f, 0.0f, 306.0f, 12.0f);

@@ -1,5 +1,6 @@
 // A value from 0 to 1 shown as a filled bar and a percentage; Right and Left
-// change it by 0.02 and run the callback, which reads value.
+// change it by 0.02 and run the callback, which reads value. A value that is
+// no finite number becomes one of the range's ends first (NaN the lower).
 #pragma once
 
 #include "menu/Button.h"
@@ -25,6 +26,7 @@ public:
     unsigned texture;
 
 private:
+    void makeFinite();
     void drawBar(bool selected);
 };
 

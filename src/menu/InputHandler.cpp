@@ -19,6 +19,7 @@ namespace {
 // 1/32768: a joystick axis value to -1 ... 1.
 constexpr float AxisScale = 3.0517578e-5f;
 const char* const MouseFactorKey = "mouse_factor";
+constexpr float DefaultMouseFactor = 0.5f;
 
 OS::UserDefaults* defaults()
 {
@@ -302,8 +303,11 @@ void InputHandler::SetMouseFactor(float factor)
 
 void InputHandler::ReloadMouseFactor()
 {
-    defaults()->SetDefaultFloatForKey(0.5f, MouseFactorKey);
-    mouseFactor = defaults()->GetFloatForKey(MouseFactorKey);
+    defaults()->SetDefaultFloatForKey(DefaultMouseFactor, MouseFactorKey);
+    // The file may say "nan" or "inf": such a factor would make every motion
+    // worthless, and the sensitivity bar could never leave it.
+    const float stored = defaults()->GetFloatForKey(MouseFactorKey);
+    mouseFactor = std::isfinite(stored) ? stored : DefaultMouseFactor;
 }
 
 float InputHandler::GetMouseFactor()

@@ -163,8 +163,8 @@ TEST_F(Controls, MouseFactorScalesMotion)
 
 TEST_F(Controls, ANonFiniteMouseFactorNeverSendsNaN)
 {
-    // The factor comes from the preferences file, which may hold "nan" or
-    // "inf"; the helicopter must still get a number from 0 to 1.
+    // The factor may be set to "nan" or "inf" directly; the helicopter must
+    // still get a number from 0 to 1.
     struct Row {
         float factor;
         SDL_Event event;
@@ -176,8 +176,10 @@ TEST_F(Controls, ANonFiniteMouseFactorNeverSendsNaN)
         {INFINITY, mouseMotion(3, 0), 1.0f},
     };
     for (const Row& row : rows) {
-        InputHandler::SetMouseFactor(row.factor);
+        // Made first: a new control reads the stored factor again, and a
+        // stored factor that is no number reads as the default.
         auto mouse = control(row.event.type == SDL_MOUSEMOTION ? "1 0 0" : "5 0 0");
+        InputHandler::SetMouseFactor(row.factor);
         sent.clear();
         SDL_Event event = row.event;
         mouse->HandleEvent(&event);
@@ -348,6 +350,24 @@ TEST_F(Controls, MouseFactorIsStoredUnclamped)
     Game::mouseFactor = 0.0f;
     InputHandler::ReloadMouseFactor();
     EXPECT_FLOAT_EQ(Game::mouseFactor, 7.25f);
+}
+
+TEST_F(Controls, AStoredFactorThatIsNoNumberReadsAsTheDefault)
+{
+    // The preferences file may hold "float mouse_factor nan" (or inf); the
+    // sensitivity bar starts from what this reads.
+    for (const float stored : {NAN, INFINITY, -INFINITY}) {
+        OS::UserDefaults::StandardDefaults()->SetFloatForKey(stored, "mouse_factor");
+        ASSERT_TRUE(std::isnan(stored) ? std::isnan(freshStore().GetFloatForKey("mouse_factor"))
+                                       : freshStore().GetFloatForKey("mouse_factor") == stored);
+        Game::mouseFactor = 0.25f;
+        EXPECT_FLOAT_EQ(InputHandler::GetMouseFactor(), 0.5f) << stored;
+        EXPECT_FLOAT_EQ(Game::mouseFactor, 0.5f) << stored;
+        // A control made now scales motion by the default too.
+        auto mouse = control("1 0 0");
+        EXPECT_FLOAT_EQ(valueFor(*mouse, mouseMotion(1, 0)), 0.5f) << stored;
+    }
+    InputHandler::SetMouseFactor(0.5f);
 }
 
 // ---- names ---------------------------------------------------------------

@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -317,6 +318,31 @@ TEST_F(MenuFixture, BarKeys)
     EXPECT_EQ(bar.handleEvent(&down), 1);
     EXPECT_EQ(bar.handleEvent(&right), 0); // a null callback is not called
     EXPECT_FLOAT_EQ(bar.value, 0.02f);
+}
+
+TEST_F(MenuFixture, ABarOutsideTheNumbersComesBackWithOneKey)
+{
+    // A value read from the preferences may be NaN or infinite; NaN passes
+    // both clamps, so it would stay NaN and be saved again for good.
+    struct Row {
+        float start;
+        int key;
+        float expected;
+    } const rows[] = {
+        {NAN, SDLK_RIGHT, 0.02f},      {NAN, SDLK_LEFT, 0.0f},       {-NAN, SDLK_RIGHT, 0.02f},
+        {INFINITY, SDLK_RIGHT, 1.0f},  {INFINITY, SDLK_LEFT, 0.98f}, {-INFINITY, SDLK_RIGHT, 0.02f},
+        {-INFINITY, SDLK_LEFT, 0.0f},
+    };
+    for (const Row& row : rows) {
+        Calls seen;
+        Game::Bar bar(L"Mouse", &menu, recordButton, &seen);
+        bar.value = row.start;
+        SDL_Event e = keyEvent(row.key);
+        bar.handleEvent(&e);
+        EXPECT_FLOAT_EQ(bar.value, row.expected) << row.start << " key " << row.key;
+        ASSERT_EQ(seen.values.size(), 1u) << row.start;
+        EXPECT_FLOAT_EQ(seen.values[0], row.expected) << row.start << " key " << row.key;
+    }
 }
 
 TEST(BarText, PercentIsTruncated)
