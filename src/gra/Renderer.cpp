@@ -26,6 +26,9 @@ namespace {
 const char* const widthKey = "display_width";
 const char* const heightKey = "display_height";
 const char* const fullscreenKey = "display_fullscreen";
+// The smallest stored size the start-up opens.
+constexpr int minimumWidth = 320;
+constexpr int minimumHeight = 240;
 
 const double fieldOfViewY = 60.0;
 const double nearPlane = 1.0;
@@ -66,17 +69,17 @@ Renderer::Renderer(OS::Path* splashImage)
     int storedWidth = defaults->GetIntForKey(widthKey);
     int storedHeight = defaults->GetIntForKey(heightKey);
     bool storedFullscreen = defaults->GetBoolForKey(fullscreenKey);
-    if (storedWidth == 0) {
+    // A side of 0, negative or too small for the menus and screens (a 1 by
+    // 1 window, say) is replaced by its default and saved, each side alone.
+    if (storedWidth < minimumWidth) {
         storedWidth = 640;
         defaults->SetIntForKey(640, widthKey);
     }
-    if (storedHeight == 0) {
+    if (storedHeight < minimumHeight) {
         storedHeight = 480;
         defaults->SetIntForKey(480, heightKey);
     }
-    // A negative stored size cannot be opened; the fallback below takes over.
-    if (!SetVideoMode(storedWidth > 0 ? unsigned(storedWidth) : 0u, storedHeight > 0 ? unsigned(storedHeight) : 0u,
-                      storedFullscreen)
+    if (!SetVideoMode(unsigned(storedWidth), unsigned(storedHeight), storedFullscreen)
         && !SetVideoMode(640, 480, false))
         // Everything after this point needs a GL context.
         throw VT_ERROR("Could not open a 640 by 480 window: ", SDL_GetError());

@@ -1,7 +1,7 @@
 // Opening the renderer, each case in a child process of its own (one window
-// per process): the missing vertex-buffer extension, stored sizes of 0, a
-// mode SDL refuses, a missing splash image, and a machine where not even the
-// fallback opens.
+// per process): the missing vertex-buffer extension, stored sizes of 0 or
+// too small to use, a mode SDL refuses, a missing splash image, and a
+// machine where not even the fallback opens.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -126,6 +126,28 @@ TEST(Startup, StoredZeroSizesAreReplacedAndSaved)
     ChildResult r = runChild({{"CHILD_WIDTH", "0"}, {"CHILD_HEIGHT", "0"}});
     EXPECT_EQ(r.status, 0) << r.errors;
     EXPECT_TRUE(contains(r.errors, "opened 640x480 fullscreen=0 viewport=640x480 prefs=640,480,0")) << r.errors;
+}
+
+TEST(Startup, StoredSizesTooSmallToUseAreReplacedAndSaved)
+{
+    // Below 320 by 240 nothing of the game fits; each side falls back alone,
+    // as a stored 0 does.
+    struct Row {
+        const char* width;
+        const char* height;
+        const char* opened;
+    } const rows[] = {
+        {"1", "1", "opened 640x480 fullscreen=0 viewport=640x480 prefs=640,480,0"},
+        {"319", "400", "opened 640x400 fullscreen=0 viewport=640x400 prefs=640,400,0"},
+        {"500", "239", "opened 500x480 fullscreen=0 viewport=500x480 prefs=500,480,0"},
+        {"-7", "-7", "opened 640x480 fullscreen=0 viewport=640x480 prefs=640,480,0"},
+        {"320", "240", "opened 320x240 fullscreen=0 viewport=320x240 prefs=320,240,0"},
+    };
+    for (const Row& row : rows) {
+        ChildResult r = runChild({{"CHILD_WIDTH", row.width}, {"CHILD_HEIGHT", row.height}});
+        EXPECT_EQ(r.status, 0) << row.width << "x" << row.height << ": " << r.errors;
+        EXPECT_TRUE(contains(r.errors, row.opened)) << row.width << "x" << row.height << ": " << r.errors;
+    }
 }
 
 TEST(Startup, StoredSizeIsOpened)
