@@ -29,14 +29,21 @@ bool QuitWatcher::Observe(const SDL_Event& event)
     case SDL_KEYDOWN:
         if (bool* flag = modifierFlag(event.key.keysym.sym, super, leftControl, rightControl))
             *flag = true;
+        if (event.key.keysym.sym == SDLK_q)
+            chordPressed = ChordModifierHeld();
         return false;
-    case SDL_KEYUP:
+    case SDL_KEYUP: {
         if (bool* flag = modifierFlag(event.key.keysym.sym, super, leftControl, rightControl))
             *flag = false;
-        return event.key.keysym.sym == SDLK_q && ChordModifierHeld();
+        if (event.key.keysym.sym != SDLK_q)
+            return false;
+        const bool chord = chordPressed || ChordModifierHeld();
+        chordPressed = false;
+        return chord;
+    }
     case SDL_ACTIVEEVENT:
         if (event.active.gain == 0 && (event.active.state & SDL_APPINPUTFOCUS))
-            super = leftControl = rightControl = false;
+            super = leftControl = rightControl = chordPressed = false;
         return false;
     default:
         return false;

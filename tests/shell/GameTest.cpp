@@ -14,6 +14,7 @@
 #include "menu/Item.h"
 #include "menu/MainMenu.h"
 #include "shell/Game.h"
+#include "shell/MainLoop.h"
 #include "shell/SDLMain.h"
 #include "support/SdlEvents.h"
 #include "world/Helicopter.h"
@@ -306,6 +307,23 @@ TEST_F(Application, AFrameOverTwoSecondsOpensThePauseMenu)
     EXPECT_TRUE(game->IsMenuOpen());
     game->CloseMenu();
     EXPECT_FALSE(game->IsMenuOpen());
+}
+
+TEST_F(Application, AChordTypedWithinOnePassQuitsThatPass)
+{
+    // The order a quick hand or `xdotool key ctrl+q` gives: the modifier
+    // comes up before Q, all of it queued before the pass reads any.
+    for (const SDLKey modifier : {SDLK_LCTRL, SDLK_LMETA}) {
+        Game::MainLoop loop(*game);
+        for (const SDL_Event& event :
+             {TestSupport::keyEvent(modifier, SDL_KEYDOWN), TestSupport::keyEvent(SDLK_q, SDL_KEYDOWN),
+              TestSupport::keyEvent(modifier, SDL_KEYUP), TestSupport::keyEvent(SDLK_q, SDL_KEYUP)}) {
+            SDL_Event copy = event;
+            ASSERT_EQ(0, SDL_PushEvent(&copy));
+        }
+        EXPECT_TRUE(loop.RunPass()) << modifier;
+        EXPECT_FALSE(loop.RunPass()) << modifier;
+    }
 }
 
 } // namespace

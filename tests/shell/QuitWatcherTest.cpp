@@ -1,5 +1,6 @@
-// Quit requests among the loop's events: SDL's quit event, Super+Q (under
-// either name SDL gives Super), Ctrl+Q, and what a lost focus forgets.
+// Quit requests among the loop's events in their order: SDL's quit event,
+// Super+Q (under either name SDL gives Super), Ctrl+Q however quickly typed,
+// and what a lost focus forgets.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
@@ -65,8 +66,19 @@ INSTANTIATE_TEST_SUITE_P(
         Sequence{"RightCtrlQ", {down(SDLK_RCTRL), down(SDLK_q), up(SDLK_q)}, 2},
         Sequence{"RightMetaIsNotCommand", {down(SDLK_RMETA), down(SDLK_q), up(SDLK_q)}, -1},
         Sequence{"AltQ", {down(SDLK_LALT), down(SDLK_q), up(SDLK_q)}, -1},
-        Sequence{"SuperReleasedBeforeQ", {down(SDLK_LMETA), down(SDLK_q), up(SDLK_LMETA), up(SDLK_q)}, -1},
-        Sequence{"CtrlReleasedBeforeQ", {down(SDLK_LCTRL), down(SDLK_q), up(SDLK_LCTRL), up(SDLK_q)}, -1},
+        // A quick chord (a fast hand, `xdotool key ctrl+q`) lets the modifier
+        // go before Q: the Q pressed under it still quits when released.
+        Sequence{"SuperLetGoBeforeQ", {down(SDLK_LMETA), down(SDLK_q), up(SDLK_LMETA), up(SDLK_q)}, 3},
+        Sequence{"CtrlLetGoBeforeQ", {down(SDLK_LCTRL), down(SDLK_q), up(SDLK_LCTRL), up(SDLK_q)}, 3},
+        Sequence{"QuickChordThenPlainQ",
+                 {down(SDLK_LCTRL), down(SDLK_q), up(SDLK_LCTRL), up(SDLK_q), down(SDLK_q), up(SDLK_q)}, 3},
+        // A modifier released before Q goes down makes no chord.
+        Sequence{"SuperReleasedBeforeQ", {down(SDLK_LMETA), up(SDLK_LMETA), down(SDLK_q), up(SDLK_q)}, -1},
+        Sequence{"CtrlReleasedBeforeQ", {down(SDLK_LCTRL), up(SDLK_LCTRL), down(SDLK_q), up(SDLK_q)}, -1},
+        // Q first, then the modifier: held at Q's release, it quits.
+        Sequence{"QBeforeCtrl", {down(SDLK_q), down(SDLK_LCTRL), up(SDLK_q)}, 2},
+        Sequence{"FocusLostForgetsAPressedChord",
+                 {down(SDLK_LCTRL), down(SDLK_q), focus(false, SDL_APPINPUTFOCUS), up(SDLK_LCTRL), up(SDLK_q)}, -1},
         // One Ctrl let go while the other is still held keeps the chord.
         Sequence{"OtherCtrlStillHeld",
                  {down(SDLK_LCTRL), down(SDLK_RCTRL), up(SDLK_LCTRL), down(SDLK_q), up(SDLK_q)}, 4},

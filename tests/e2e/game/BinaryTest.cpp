@@ -1,6 +1,7 @@
 // The vortelia executable as a player starts it: it shows the start screen
 // (a picture, not a black window) and ends with status 0 however the player
-// quits: the start screen's Quit, Super+Q, Ctrl+Q or SIGTERM.
+// quits: the start screen's Quit, Super+Q, Ctrl+Q (held or typed at once) or
+// SIGTERM.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -68,6 +69,10 @@ INSTANTIATE_TEST_SUITE_P(
                     g.display().Keys({"q"});
                     g.display().KeyUp("Control_L");
                 }},
+        // xdotool presses and releases the chord at once, the modifier
+        // coming up before Q.
+        QuitWay{"QuickCtrlQ", [](E2E::GameRun& g) { g.display().Keys({"ctrl+q"}); }},
+        QuitWay{"QuickSuperQ", [](E2E::GameRun& g) { g.display().Keys({"super+q"}); }},
         QuitWay{"Sigterm", [](E2E::GameRun& g) { g.process().Signal(SIGTERM); }}),
     [](const ::testing::TestParamInfo<QuitWay>& info) { return info.param.name; });
 
