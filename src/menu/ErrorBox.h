@@ -1,12 +1,18 @@
 // The box at the top of the window that tells the player why the running
 // game ends: a title, a message and "Press any key to continue". Whoever
 // shows it hands over a callback, which runs once when the box is dismissed.
+// A message of one short line keeps the box at 300 by 96 pixels; a longer
+// one (a failure's text with its context lines and paths) is broken into
+// lines that widen the box up to the window and make it taller.
 #pragma once
 
 #include "gra/Drawable.h"
 #include "gra/NinePatch.h"
 
+#include <cstddef>
+#include <functional>
 #include <string>
+#include <vector>
 
 class FTFont;
 
@@ -24,7 +30,33 @@ public:
 
     // The frame: row 0 at the top, so the atlas' cells stand upside down.
     using Frame = Gra::NinePatch;
-    static Frame BuildFrame();
+    static Frame BuildFrame(float width = 300.0f, float height = 96.0f);
+
+    // How wide a text is drawn, in pixels.
+    using Measure = std::function<float(const std::wstring& text)>;
+
+    // The message's lines for a box whose lines may be maxWidth wide: one
+    // line per line of the message (leading tabs dropped, other tabs made
+    // blanks); a line too wide is broken after its last blank or slash that
+    // fits, or, without one, after its last character that fits. More than
+    // maxLines lines keep the first and the last ones around a line "...".
+    static std::vector<std::wstring> BreakLines(const std::wstring& message, float maxWidth, std::size_t maxLines,
+                                                const Measure& width);
+
+    // Where the box stands in a window and what it shows of the message.
+    struct Layout {
+        float left = 0, bottom = 0, width = 0, height = 0;
+        std::vector<std::wstring> lines;
+        // The left end of every message line: the widest one is centred as
+        // the title is, the others start where it starts.
+        float linesLeft = 0;
+    };
+    // The box of the given window for the message, its title and prompt
+    // widths given. Lines are 16 pixels apart and 16 pixels of frame stay
+    // free left and right; the box keeps 10 pixels from the window's sides
+    // and bottom, lines that would not fit are cut as BreakLines says.
+    static Layout LayOut(float windowWidth, float windowHeight, const std::wstring& message, const Measure& width,
+                         float titleWidth, float promptWidth);
 
     // Hidden. Without a renderer (tests of its logic) it loads and draws
     // nothing and joins no overlay list.
@@ -59,6 +91,9 @@ public:
 
 private:
     void hide();
+    // The layout for the window's size now, worked out again when the
+    // message or the size has changed, with the frame's positions to match.
+    const Layout& currentLayout(float windowWidth, float windowHeight);
 
     std::wstring title;
     std::wstring message;
@@ -73,6 +108,11 @@ private:
     unsigned indexBuffer = 0;
     FTFont* messageFont = nullptr;
     FTFont* titleFont = nullptr;
+    Layout layout;
+    bool layoutCurrent = false;
+    float layoutWindowWidth = 0, layoutWindowHeight = 0;
+    // The size the frame's positions in vertexBuffer were built for.
+    float frameWidth = 300.0f, frameHeight = 96.0f;
 };
 
 } // namespace Game

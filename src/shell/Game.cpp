@@ -12,6 +12,7 @@
 #include "os/Battery.h"
 #include "os/Localisator.h"
 #include "os/Path.h"
+#include "os/Text.h"
 #include "world/Helicopter.h"
 #include "world/World.h"
 
@@ -191,7 +192,12 @@ void Game::Update(int milliseconds)
     if (!world || errorBox->IsShown())
         return;
     if (world->IsLoading()) {
-        world->LoadData();
+        try {
+            world->LoadData();
+        } catch (const std::exception& failure) {
+            showLoadingFailure(failure);
+            return;
+        }
         // A loading client exchanges packets, and what arrives may end
         // the game; look again before touching the load screen.
         if (world && loadScreen) {
@@ -202,6 +208,16 @@ void Game::Update(int milliseconds)
     }
     world->Update(seconds);
     loadScreen.reset();
+}
+
+void Game::showLoadingFailure(const std::exception& failure)
+{
+    // Broken content of a map or helicopter ends this game, not the
+    // program: the box says what failed, and its key returns to the start
+    // screen, where the world that stopped half-built is taken apart.
+    PrintDiagnostic(std::string("Vortelia could not load the game.\n") + failure.what() + "\n",
+                    DiagnosticStream::Error);
+    errorBox->ShowGameEndingMessage(this, text(L"Cannot start game", L"errorbox"), OS::WideFromUTF8(failure.what()));
 }
 
 template <class Make>

@@ -9,6 +9,7 @@
 
 #include <SDL.h>
 
+#include <exception>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -62,6 +63,9 @@ public:
     MainMenu* GetMainMenu() const { return mainMenu.get(); }
 
 private:
+    // A loading step failed (broken content): the error box shows the
+    // failure's text, and dismissing it ends the game.
+    void showLoadingFailure(const std::exception& failure);
     // Builds a world with make(); a world that cannot be built (its port is
     // taken, say) leaves the start screen up and says so in the error box.
     template <class Make>

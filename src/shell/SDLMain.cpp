@@ -50,9 +50,23 @@ int RunApplication(const std::function<void(Game& game, MainLoop& loop)>& run)
     try {
         RegisterWorldActorClasses();
         application = new Game();
+    } catch (const std::exception& e) {
+        // A broken installation (resources, font, content indexes, splash):
+        // there is no screen yet to say it on, and nothing of a game to keep.
+        // Standard error too, since a player who started the game from a
+        // terminal watches that one.
+        const std::string report = std::string("Vortelia terminated with an exception.\n") + e.what() + "\n";
+        PrintDiagnostic(report);
+        PrintDiagnostic(report, DiagnosticStream::Error);
+        SDL_Quit();
+        return 1;
+    }
+    try {
         MainLoop loop(*application);
         run(*application, loop);
     } catch (const std::exception& e) {
+        // Loading failures end only their game (the error box says so); what
+        // escapes a running game is a fault to look at in the core dump.
         PrintDiagnostic(std::string("Vortelia terminated with an exception.\n") + e.what() + "\n");
         std::abort();
     }

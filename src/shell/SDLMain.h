@@ -5,8 +5,9 @@
 
 #include <functional>
 
-// 0 after a normal quit; exits with 1 when SDL cannot start and aborts after
-// an uncaught failure, which it prints first.
+// 0 after a normal quit; 1 when SDL cannot start or the application object
+// cannot be made (a broken installation), which it prints; aborts after a
+// failure that escapes the main loop, which it prints first.
 int SDL_main(int argc, char** argv);
 
 namespace Game {
@@ -23,7 +24,9 @@ void SetUpSDL();
 // What SDL_main does around its loop, for it and for programs that run the
 // game's loop their own way: SetUpSDL, the world's actor classes, the
 // application object (kept as RunningGame) and its main loop handed to run,
-// then SDL_Quit and 0. An uncaught failure is printed and aborts.
+// then SDL_Quit and 0. A failure while the application object is made is
+// printed to standard output and standard error and gives 1; one that
+// escapes run is printed and aborts.
 int RunApplication(const std::function<void(Game& game, MainLoop& loop)>& run);
 
 // The application object of this run once SDL_main has made it; it is kept

@@ -201,6 +201,68 @@ TEST_F(Drawing, ErrorBoxAtTheTopCentre)
     EXPECT_EQ(std::count(renderer.objects2D.begin(), renderer.objects2D.end(), &box), 0);
 }
 
+TEST_F(Drawing, AFailureWithLongPathsStaysInsideItsGrownBox)
+{
+    Game::ErrorBox box(&renderer);
+    const std::wstring resources = L"/home/player/games/vortelia/share/vortelia/resources/maps/greenvale/";
+    box.SetMessage(nullptr, nullptr, L"CANNOT START GAME",
+                   L"In file src/res/Image.cpp at line 154:\n\tLoading map file " + resources +
+                       L"data.xml - landscape:\n\tLoading PNG file " + resources + L"height.png:\n\tCould not open file");
+    const std::vector<Pixel> picture = draw();
+
+    // Everything drawn lies in one rectangle whose corners are the frame's
+    // corner cells, red at the top and blue at the bottom: the box, with no
+    // text beyond it.
+    int left = int(WindowWidth), right = -1, bottom = int(WindowHeight), top = -1;
+    for (int y = 0; y < int(WindowHeight); ++y)
+        for (int x = 0; x < int(WindowWidth); ++x)
+            if (!Near(at(picture, x, y), Black, 4)) {
+                left = std::min(left, x), right = std::max(right, x);
+                bottom = std::min(bottom, y), top = std::max(top, y);
+            }
+    ASSERT_GE(right, 0);
+    const Pixel corners[4] = {at(picture, left + 4, top - 4), at(picture, right - 4, top - 4),
+                              at(picture, left + 4, bottom + 4), at(picture, right - 4, bottom + 4)};
+    EXPECT_TRUE(Near(corners[0], Red, 4)) << Describe(corners[0]);
+    EXPECT_TRUE(Near(corners[1], Red, 4)) << Describe(corners[1]);
+    EXPECT_TRUE(Near(corners[2], Blue, 4)) << Describe(corners[2]);
+    EXPECT_TRUE(Near(corners[3], Blue, 4)) << Describe(corners[3]);
+    // Wider and taller than the 300 by 96 of a short message, and inside the
+    // window with 10 pixels to spare at the sides and the bottom.
+    EXPECT_GT(right - left + 1, 300);
+    EXPECT_GT(top - bottom + 1, 96 + 3 * 16);
+    EXPECT_GE(left, 10);
+    EXPECT_LE(right, int(WindowWidth) - 11);
+    EXPECT_GE(bottom, 10);
+    EXPECT_EQ(top, int(WindowHeight) - 27);
+
+    // The text keeps off the frame.
+    int text = 0, onTheFrame = 0;
+    for (int y = bottom; y <= top; ++y)
+        for (int x = left; x <= right; ++x)
+            if (Near(at(picture, x, y), White, 60)) {
+                ++text;
+                if (x < left + 12 || x > right - 12 || y < bottom + 4 || y > top - 4)
+                    ++onTheFrame;
+            }
+    EXPECT_GT(text, 1000);
+    EXPECT_EQ(0, onTheFrame);
+
+    // Every line the layout gives fits its width, none cut off.
+    FTFont* messageFont = renderer.GetFont(15);
+    const Game::ErrorBox::Layout layout = Game::ErrorBox::LayOut(
+        float(WindowWidth), float(WindowHeight), box.Message(),
+        [&](const std::wstring& line) {
+            const FTBBox b = messageFont->BBox(line.c_str());
+            return float(b.Upper().X() - b.Lower().X());
+        },
+        0, 0);
+    EXPECT_GE(layout.lines.size(), 6u);
+    for (const std::wstring& line : layout.lines)
+        EXPECT_EQ(std::wstring::npos, line.find(L"...")) << line.c_str();
+    EXPECT_EQ(layout.lines.back(), L"Could not open file");
+}
+
 class BatteryDrawing : public Drawing {
 protected:
     void laptop(const char* capacity, const char* online)

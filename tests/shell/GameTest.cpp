@@ -6,13 +6,18 @@
 #include <SDL.h>
 
 #include <cstdlib>
+#include <string>
 #include <unistd.h>
+#include <vector>
 
+#include "core/Error.h"
 #include "gra/LoadScreen.h"
+#include "gra/Renderer.h"
 #include "menu/ErrorBox.h"
 #include "menu/InputHandler.h"
 #include "menu/Item.h"
 #include "menu/MainMenu.h"
+#include "menu/StartScreen.h"
 #include "shell/Game.h"
 #include "shell/MainLoop.h"
 #include "shell/SDLMain.h"
@@ -295,6 +300,96 @@ TEST_F(Application, EndingAGameUnderItsBoxDropsTheBoxSoTheNextGameLoads)
     frame();
     EXPECT_NE(nullptr, game->GetWorld()->GetOwnHelicopter());
     EXPECT_EQ(nullptr, game->GetLoadScreen());
+}
+
+// A loading step that fails as broken content does: after its own work, or
+// before it, with a context line of its own.
+void (*stepWork)(Game::World*) = nullptr;
+
+[[noreturn]] void failWithContext()
+{
+    ScopedErrorPrefix context("Loading PNG file %s", "maps/greenvale/cracked.png");
+    throw VT_ERROR("Could not read the picture");
+}
+
+void failAfterItsWork(Game::World* world)
+{
+    stepWork(world);
+    failWithContext();
+}
+
+void failBeforeItsWork(Game::World*)
+{
+    failWithContext();
+}
+
+TEST_F(Application, AFailedLoadingStepShowsItsTextAndAKeyReturnsToTheStartScreen)
+{
+    Gra::Renderer& renderer = *game->GetRenderer();
+    const Gra::Camera* carousel = &game->GetStartScreen()->GetHelicopterCircle();
+    ASSERT_EQ(carousel, renderer.camera);
+    // What the start screen alone registers; a game taken apart leaves it so.
+    const auto meshes = renderer.meshes.size(), alphaMeshes = renderer.alphaMeshes.size(),
+               animated = renderer.animatedObjects.size(), overlays = renderer.objects2D.size();
+
+    struct Row {
+        const char* step;
+        void (*fail)(Game::World*);
+    } const rows[] = {
+        {"MapDocument", failAfterItsWork},    {"GroundObject", failAfterItsWork},
+        {"GroundObject", failBeforeItsWork},  {"GroundPhysics", failAfterItsWork},
+        {"StaticObjects", failAfterItsWork},  {"GroundGraphics", failAfterItsWork},
+        {"HeliServer", failAfterItsWork},     {"Skybox", failAfterItsWork},
+        {"Server", failAfterItsWork},
+    };
+    Game::ErrorBox* box = game->GetErrorBox();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.step);
+        startSinglePlayer();
+        Game::World::LoadingStep& step = game->GetWorld()->GetLoadingInformation()->steps.at(row.step);
+        stepWork = step.function;
+        step.function = row.fail;
+        for (int frames = 0; !box->IsShown() && frames < 20; ++frames)
+            frame();
+        ASSERT_TRUE(box->IsShown());
+        EXPECT_EQ(L"Cannot start game", box->Title());
+        // The failure as it would be printed: where, each context line, what.
+        const std::wstring& message = box->Message();
+        EXPECT_EQ(0u, message.find(L"In file tests/shell/GameTest.cpp at line ")) << message.c_str();
+        EXPECT_NE(std::wstring::npos,
+                  message.find(L":\n\tLoading PNG file maps/greenvale/cracked.png:\n\tCould not read the picture"))
+            << message.c_str();
+
+        // Loading stops where it failed; nothing follows the half-built world.
+        ASSERT_NE(nullptr, game->GetWorld());
+        frame();
+        frame();
+        ASSERT_NE(nullptr, game->GetWorld());
+        EXPECT_TRUE(game->GetWorld()->IsLoading());
+        EXPECT_EQ(row.step, game->GetWorld()->GetCurrentStepId());
+        EXPECT_EQ(nullptr, renderer.camera);
+        EXPECT_NE(nullptr, game->GetLoadScreen());
+
+        press(SDLK_x);
+        EXPECT_FALSE(box->IsShown());
+        EXPECT_EQ(nullptr, game->GetWorld());
+        EXPECT_EQ(nullptr, game->GetLoadScreen());
+        EXPECT_EQ(carousel, renderer.camera);
+        EXPECT_EQ(nullptr, renderer.skybox);
+        EXPECT_EQ(nullptr, renderer.ground);
+        EXPECT_EQ(meshes, renderer.meshes.size());
+        EXPECT_EQ(alphaMeshes, renderer.alphaMeshes.size());
+        EXPECT_EQ(animated, renderer.animatedObjects.size());
+        EXPECT_EQ(overlays, renderer.objects2D.size());
+        frame();
+    }
+
+    // The program stays usable: the next game loads and flies.
+    startSinglePlayer();
+    EXPECT_EQ(9, loadMap());
+    frame();
+    EXPECT_NE(nullptr, game->GetWorld()->GetOwnHelicopter());
+    EXPECT_EQ(game->GetWorld()->GetOwnHelicopter(), renderer.camera);
 }
 
 TEST_F(Application, AFrameOverTwoSecondsOpensThePauseMenu)

@@ -56,6 +56,11 @@ GameRun::GameRun(XServer& display, const Options& options) : x(display), name(op
         std::filesystem::remove_all(config);
     }
     outputFile = dir + "/" + name + "-output.txt";
+    std::filesystem::remove(outputFile);
+    if (options.separateErrors) {
+        errorFile = dir + "/" + name + "-errors.txt";
+        std::filesystem::remove(errorFile);
+    }
     Environment environment = x.DisplayEnvironment();
     environment["XDG_CONFIG_HOME"] = config;
     environment["LIBGL_ALWAYS_SOFTWARE"] = "1";
@@ -72,6 +77,7 @@ GameRun::GameRun(XServer& display, const Options& options) : x(display), name(op
     Process::Options processOptions;
     processOptions.environment = environment;
     processOptions.outputFile = outputFile;
+    processOptions.errorFile = errorFile;
     processOptions.lineChannel = options.probe;
     game = std::make_unique<Process>(
         std::vector<std::string>{options.probe ? VORTELIA_PROBE_BINARY : VORTELIA_GAME_BINARY}, processOptions);
@@ -154,12 +160,28 @@ XwdImage GameRun::WaitForPicture(const std::string& label, const std::function<b
     }
 }
 
-std::string GameRun::Output() const
+namespace {
+
+std::string readWhole(const std::string& file)
 {
-    std::ifstream in(outputFile);
+    if (file.empty())
+        return "";
+    std::ifstream in(file);
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+} // namespace
+
+std::string GameRun::Output() const
+{
+    return readWhole(outputFile) + readWhole(errorFile);
+}
+
+std::string GameRun::ErrorOutput() const
+{
+    return readWhole(errorFile);
 }
 
 std::optional<int> GameRun::WaitForExit(std::chrono::milliseconds timeout)

@@ -36,6 +36,8 @@ public:
         std::string resources;
         // Names the output file and pictures of this run.
         std::string name = "game";
+        // Standard error kept apart from standard output (ErrorOutput).
+        bool separateErrors = false;
     };
 
     GameRun(XServer& display, const Options& options);
@@ -60,8 +62,11 @@ public:
     // A picture of the window now, kept as <name>-<label>.png.
     XwdImage Picture(const std::string& label);
 
-    // Standard output and error of the run so far.
+    // Standard output and error of the run so far (with separateErrors,
+    // all of standard output followed by all of standard error).
     std::string Output() const;
+    // Standard error alone, with separateErrors; empty otherwise.
+    std::string ErrorOutput() const;
     // The exit wait status, or nullopt when it did not end within timeout.
     std::optional<int> WaitForExit(std::chrono::milliseconds timeout = std::chrono::seconds(20));
 
@@ -70,6 +75,7 @@ private:
     std::string name;
     std::string config;
     std::string outputFile;
+    std::string errorFile;
     std::unique_ptr<Process> game;
     unsigned pictures = 0;
 };

@@ -57,6 +57,7 @@ Process::Process(const std::vector<std::string>& argv, const Options& options)
         argp.push_back(s.data());
     argp.push_back(nullptr);
     const std::string output = options.outputFile.empty() ? "/dev/null" : options.outputFile;
+    const std::string errors = options.errorFile;
 
     child = fork();
     if (child < 0)
@@ -75,7 +76,14 @@ Process::Process(const std::vector<std::string>& argv, const Options& options)
             dup2(null, 0);
             dup2(log, 1);
         }
-        dup2(log, 2);
+        if (errors.empty()) {
+            dup2(log, 2);
+        } else {
+            const int errorLog = open(errors.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+            if (errorLog < 0)
+                childFailed("open error output");
+            dup2(errorLog, 2);
+        }
         execvpe(argp[0], argp.data(), envp.data());
         childFailed(argp[0]);
     }

@@ -22,6 +22,8 @@ public:
         Environment environment;
         // Standard output and error go here (appended); /dev/null when empty.
         std::string outputFile;
+        // Standard error goes here instead (appended), when given.
+        std::string errorFile;
         // Standard input and output become pipes for ReadLine and WriteLine;
         // standard error still goes to outputFile.
         bool lineChannel = false;

@@ -32,11 +32,20 @@ void linkEntries(const fs::path& from, const fs::path& to, Skip skip)
             fs::create_symlink(entry.path(), to / entry.path().filename());
 }
 
-fs::path freshCopy()
+// A copy that links everything except the entry at relative; the
+// directories on the way to it are made anew, holding links to the rest.
+fs::path copyAround(const fs::path& relative)
 {
     const fs::path copy = fs::path(ArtefactDirectory()) / "resources";
     fs::remove_all(copy);
-    linkEntries(realResources(), copy, [](const std::string& name) { return name == "maps"; });
+    fs::path from = realResources();
+    fs::path to = copy;
+    for (auto part = relative.begin(); part != relative.end(); ++part) {
+        const std::string name = part->string();
+        linkEntries(from, to, [&](const std::string& entry) { return entry == name; });
+        from /= name;
+        to /= name;
+    }
     return copy;
 }
 
@@ -44,18 +53,23 @@ fs::path freshCopy()
 
 std::string ResourcesWithout(const std::string& map)
 {
-    const fs::path copy = freshCopy();
-    linkEntries(realResources() / "maps", copy / "maps", [&](const std::string& name) { return name == map; });
-    return copy.string();
+    return copyAround(fs::path("maps") / map).string();
 }
 
 std::string ResourcesWithMapFile(const std::string& map, const std::string& file, const std::string& content)
 {
-    const fs::path copy = freshCopy();
-    linkEntries(realResources() / "maps", copy / "maps", [&](const std::string& name) { return name == map; });
-    linkEntries(realResources() / "maps" / map, copy / "maps" / map,
-                [&](const std::string& name) { return name == file; });
-    std::ofstream(copy / "maps" / map / file, std::ios::binary) << content;
+    return ResourcesWithFile((fs::path("maps") / map / file).string(), content);
+}
+
+std::string ResourcesWithoutFile(const std::string& relative)
+{
+    return copyAround(relative).string();
+}
+
+std::string ResourcesWithFile(const std::string& relative, const std::string& content)
+{
+    const fs::path copy = copyAround(relative);
+    std::ofstream(copy / relative, std::ios::binary) << content;
     return copy.string();
 }
 
