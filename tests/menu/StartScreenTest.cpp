@@ -163,7 +163,7 @@ TEST_F(StartScreenFixture, TheFourPagesRowByRow)
 
     // The choosers offer the helicopters in the carousel's order and the
     // maps in the map list's.
-    const std::vector<std::wstring> helis = {L"Goliath Heavy Lifter", L"Hornet Gunship", L"Kestrel Scout"};
+    const std::vector<std::wstring> helis = {L"Goliath Hauler", L"Hornet Gunship", L"Kestrel Scout"};
     for (Game::Chooser* c : {screen.serverHelicopterChooser, screen.joinHelicopterChooser,
                              screen.singlePlayerHelicopterChooser})
         EXPECT_EQ(c->options, helis);
@@ -173,6 +173,20 @@ TEST_F(StartScreenFixture, TheFourPagesRowByRow)
     ASSERT_EQ(maps.size(), 2u);
     EXPECT_EQ(screen.serverMapChooser->options, maps);
     EXPECT_EQ(screen.singlePlayerMapChooser->options, maps);
+}
+
+TEST_F(StartScreenFixture, EveryHelicopterNameFitsBetweenTheChoosersArrows)
+{
+    // A chooser draws its option from x = 180 at 0.8 of the item font; the
+    // right arrow starts at x = 290, and a longer name runs under it.
+    StartScreen screen(&host);
+    for (Game::Chooser* c : {screen.serverHelicopterChooser, screen.joinHelicopterChooser,
+                             screen.singlePlayerHelicopterChooser}) {
+        ASSERT_NE(nullptr, c->font);
+        ASSERT_FALSE(c->options.empty());
+        for (const std::wstring& option : c->options)
+            EXPECT_LE(180.0f + 0.8f * Game::TextAdvance(c->font, option), 290.0f) << option.c_str();
+    }
 }
 
 // Without the fixture's choices: a store in which the start screen finds
