@@ -175,13 +175,14 @@ TEST_F(StartScreenFixture, TheFourPagesRowByRow)
     EXPECT_EQ(screen.singlePlayerMapChooser->options, maps);
 }
 
-TEST_F(StartScreenFixture, EveryHelicopterNameFitsBetweenTheChoosersArrows)
+TEST_F(StartScreenFixture, EveryHelicopterAndMapNameFitsBetweenTheChoosersArrows)
 {
     // A chooser draws its option from x = 180 at 0.8 of the item font; the
     // right arrow starts at x = 290, and a longer name runs under it.
     StartScreen screen(&host);
     for (Game::Chooser* c : {screen.serverHelicopterChooser, screen.joinHelicopterChooser,
-                             screen.singlePlayerHelicopterChooser}) {
+                             screen.singlePlayerHelicopterChooser, screen.serverMapChooser,
+                             screen.singlePlayerMapChooser}) {
         ASSERT_NE(nullptr, c->font);
         ASSERT_FALSE(c->options.empty());
         for (const std::wstring& option : c->options)
