@@ -10,7 +10,6 @@
 
 #include <benchmark/benchmark.h>
 
-
 #include <chrono>
 #include <cstdio>
 #include <memory>
@@ -33,20 +32,32 @@ public:
 
 using Sender = TestSupport::DatagramSender;
 
+// A server on a port of its own, an honest client of it, and six sockets
+// at other addresses to flood it from.
+struct Flooded {
+    Flooded()
+    {
+        server.SetObjectForActor(&serverWorld, 0);
+        honest.SetObjectForActor(&clientWorld, 0);
+        for (int i = 0; i < 6; ++i)
+            senders.push_back(std::make_unique<Sender>(connection.GetPort()));
+    }
+
+    Net::ServerConnection connection{8, 0};
+    Net::Controller server{&connection, nullptr, nullptr};
+    Net::ClientConnection honestConnection{loopback, connection.GetPort()};
+    Net::Controller honest{&honestConnection, nullptr, nullptr};
+    Silent serverWorld, clientWorld;
+    std::vector<std::unique_ptr<Sender>> senders;
+};
+
 void ServerFrameUnderFlood(benchmark::State& state)
 {
     const bool wellFormed = state.range(0) != 0;
-    Net::ServerConnection connection(8, 0);
-    Net::Controller server(&connection, nullptr, nullptr);
-    Silent serverWorld, clientWorld;
-    server.SetObjectForActor(&serverWorld, 0);
-    Net::ClientConnection honestConnection(loopback, connection.GetPort());
-    Net::Controller honest(&honestConnection, nullptr, nullptr);
-    honest.SetObjectForActor(&clientWorld, 0);
-
-    std::vector<std::unique_ptr<Sender>> senders;
-    for (int i = 0; i < 6; ++i)
-        senders.emplace_back(new Sender(connection.GetPort()));
+    Flooded game;
+    Net::Controller& server = game.server;
+    Net::Controller& honest = game.honest;
+    std::vector<std::unique_ptr<Sender>>& senders = game.senders;
     std::vector<unsigned> sequence(senders.size(), 0);
     std::vector<unsigned char> junk(44, 7);
     junk[0] = junk[1] = junk[2] = 0;
@@ -103,16 +114,10 @@ private:
 
 void ServerOutputUnderUnreadableFlood(benchmark::State& state)
 {
-    Net::ServerConnection connection(8, 0);
-    Net::Controller server(&connection, nullptr, nullptr);
-    Silent serverWorld, clientWorld;
-    server.SetObjectForActor(&serverWorld, 0);
-    Net::ClientConnection honestConnection(loopback, connection.GetPort());
-    Net::Controller honest(&honestConnection, nullptr, nullptr);
-    honest.SetObjectForActor(&clientWorld, 0);
-    std::vector<std::unique_ptr<Sender>> senders;
-    for (int i = 0; i < 6; ++i)
-        senders.emplace_back(new Sender(connection.GetPort()));
+    Flooded game;
+    Net::Controller& server = game.server;
+    Net::Controller& honest = game.honest;
+    std::vector<std::unique_ptr<Sender>>& senders = game.senders;
     // Framed right, but the packets end inside their header or their count
     // of calls.
     const std::vector<std::vector<unsigned char>> unreadable = {
