@@ -311,13 +311,23 @@ TEST(HelicopterCommands, AFloodOfFireRequestsStaysWithinTheCooldownAndTheCap)
     EXPECT_EQ(server.missiles().size(), Game::FlightModel::MaximumLiveMissiles);
 }
 
+// Player 2's kestrel placed 30 m up and flown a second at full lift, so that
+// a restart shows.
+Game::Helicopter* climbedKestrel(TestWorld& server)
+{
+    Game::Helicopter* h = server.spawn("kestrel", Math::Matrix(Math::Vector(0, 30, 0)), 2);
+    if (h) {
+        h->GetState().lift = 1;
+        server.seconds(1);
+    }
+    return h;
+}
+
 TEST(HelicopterCommands, RestartFromTheOwnerOnlyAndOnlyOnTheServer)
 {
     TestWorld server(true);
-    Game::Helicopter* h = server.spawn("kestrel", Math::Matrix(Math::Vector(0, 30, 0)), 2);
+    Game::Helicopter* h = climbedKestrel(server);
     ASSERT_NE(h, nullptr);
-    h->GetState().lift = 1;
-    server.seconds(1);
     const float climbed = h->GetState().matrix.m[13];
     ASSERT_GT(climbed, 32);
     Net::ReadDataStream none(nullptr, 0);
@@ -348,10 +358,8 @@ TEST(HelicopterCommands, RestartFromTheOwnerOnlyAndOnlyOnTheServer)
 TEST(HelicopterCommands, ResetAndFireDoForTheOwnerWhatItsFunctionsDo)
 {
     TestWorld server(true);
-    Game::Helicopter* h = server.spawn("kestrel", Math::Matrix(Math::Vector(0, 30, 0)), 2);
+    Game::Helicopter* h = climbedKestrel(server);
     ASSERT_NE(h, nullptr);
-    h->GetState().lift = 1;
-    server.seconds(1);
     const float climbed = h->GetState().matrix.m[13];
     ASSERT_GT(climbed, 32);
     Net::ReadDataStream none(nullptr, 0);
