@@ -27,6 +27,7 @@ function(vortelia_test name)
     add_executable(test_${name} ${sources})
     target_link_libraries(test_${name} PRIVATE ${ARG_LIBS} vt_testsupport GTest::gtest GTest::gmock GTest::gtest_main)
     target_include_directories(test_${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+    vortelia_test_pch(test_${name})
     # The test discovery passes the properties through three rounds of list
     # expansion, each of which takes away one level of escaping; a plain
     # list would hand the tests only its first variable. Seven backslashes
@@ -47,6 +48,52 @@ function(vortelia_test name)
         DISCOVERY_TIMEOUT 60
         PROPERTIES ENVIRONMENT "${environment}" ${locks}
         TEST_PREFIX "${name}.")
+endfunction()
+
+# vortelia_links_to(<result> <target> <library>)
+# Sets <result> to TRUE when <target> links <library>, directly or through
+# a library that links it publicly (and so hands on its compile flags), to
+# FALSE otherwise. Call it once the target's libraries are linked.
+function(vortelia_links_to result target library)
+    set(found FALSE)
+    get_target_property(queue ${target} LINK_LIBRARIES)
+    set(seen)
+    while(queue)
+        list(POP_FRONT queue lib)
+        if(lib STREQUAL library)
+            set(found TRUE)
+            break()
+        endif()
+        # Generator expressions ($<LINK_ONLY:...>) hand on nothing.
+        if(NOT TARGET ${lib} OR lib IN_LIST seen)
+            continue()
+        endif()
+        list(APPEND seen ${lib})
+        get_target_property(links ${lib} INTERFACE_LINK_LIBRARIES)
+        if(links)
+            list(APPEND queue ${links})
+        endif()
+    endwhile()
+    set(${result} ${found} PARENT_SCOPE)
+endfunction()
+
+# vortelia_test_pch(<target>)
+# Compiles the target's sources against the test suite's precompiled
+# GoogleTest header (tests/CMakeLists.txt): the one made with SDL's flags
+# when the target links SDL, the plain one otherwise. Call it once the
+# target's libraries are linked. A header made with other macros than the
+# target's would not be used (-Winvalid-pch says so), the sources compiling
+# as without it.
+function(vortelia_test_pch target)
+    if(NOT TARGET vt_testpch)
+        return()
+    endif()
+    vortelia_links_to(sdl ${target} PkgConfig::SDL)
+    if(sdl)
+        target_precompile_headers(${target} REUSE_FROM vt_testpch_sdl)
+    else()
+        target_precompile_headers(${target} REUSE_FROM vt_testpch)
+    endif()
 endfunction()
 
 # vortelia_benchmark(<name> <sources>... LIBS <targets>...)
