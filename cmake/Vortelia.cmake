@@ -20,7 +20,8 @@ endfunction()
 # One GoogleTest executable test_<name> from every .cpp in the calling
 # directory; every test runs with a private config directory and knows the
 # build's resources directory. LOCKS names ctest resource locks every test of
-# the executable holds (udp43021 for tests that bind the game's port).
+# the executable holds (udp43021 for tests that bind the game's port). The
+# tests of an executable that links vt_testsupport_gl get the label draws.
 function(vortelia_test name)
     cmake_parse_arguments(ARG "" "" "LIBS;ENV;LOCKS" ${ARGN})
     file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
@@ -43,10 +44,17 @@ function(vortelia_test name)
         list(JOIN ARG_LOCKS "\\\\\\\\\\\\\\;" locks)
         set(locks RESOURCE_LOCK "${locks}")
     endif()
+    # Under the sanitizers a process that drew can meet the leak checker's
+    # crash at exit (see scripts/test).
+    set(labels)
+    vortelia_links_to(draws test_${name} vt_testsupport_gl)
+    if(draws)
+        set(labels LABELS draws)
+    endif()
     gtest_discover_tests(test_${name}
         DISCOVERY_MODE PRE_TEST
         DISCOVERY_TIMEOUT 60
-        PROPERTIES ENVIRONMENT "${environment}" ${locks}
+        PROPERTIES ENVIRONMENT "${environment}" ${locks} ${labels}
         TEST_PREFIX "${name}.")
 endfunction()
 
