@@ -16,6 +16,7 @@
 #include "net/Controller.h"
 #include "net/DataStream.h"
 #include "os/Path.h"
+#include "support/WorldClock.h"
 #include "world/HelicopterDescription.h"
 #include "world/MapDescription.h"
 #include "world/World.h"
@@ -123,7 +124,7 @@ void setUpOnce()
         Game::HelicopterDescription::ReadDescriptionsBelow(OS::Path(resources));
         Game::MapDescription::ReadDescriptionsBelow(OS::Path(resources));
         Game::RegisterWorldActorClasses();
-        Game::World::ProcessClock().starting = false;
+        TestSupport::SetWorldClockRunning();
         return true;
     }();
     (void)done;

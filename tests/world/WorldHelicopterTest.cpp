@@ -6,6 +6,7 @@
 #include "support/NetFakes.h"
 #include "net/Controller.h"
 #include "support/ErrorText.h"
+#include "support/WorldClock.h"
 #include "world/FlightModel.h"
 #include "world/Helicopter.h"
 #include "world/HelicopterDescription.h"
@@ -42,8 +43,7 @@ protected:
         ASSERT_NE(resources, nullptr);
         Game::HelicopterDescription::ReadDescriptionsBelow(OS::Path(resources));
         Game::RegisterWorldActorClasses();
-        World::ProcessClock().starting = false;
-        World::ProcessClock().accumulator = 0;
+        TestSupport::SetWorldClockRunning();
         maps.add("vale", TestMaps::threeStarts() + TestMaps::landscapeAndSky());
         maps.install();
     }

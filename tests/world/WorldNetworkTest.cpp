@@ -4,6 +4,7 @@
 #include "WorldTestSupport.h"
 
 #include "support/NetFakes.h"
+#include "support/WorldClock.h"
 #include "net/Controller.h"
 #include "net/DataStream.h"
 #include "world/World.h"
@@ -92,7 +93,7 @@ class ServerHarness {
 public:
     ServerHarness()
     {
-        World::ProcessClock().starting = false;
+        TestSupport::SetWorldClockRunning();
         maps.add("vale", TestMaps::threeStarts() + TestMaps::landscapeAndSky());
         maps.install();
         auto transport = std::make_unique<FakeServer>();

@@ -8,6 +8,7 @@
 #include "net/Controller.h"
 #include "os/UserDefaults.h"
 #include "support/ErrorText.h"
+#include "support/WorldClock.h"
 #include "world/World.h"
 
 #include <gtest/gtest.h>
@@ -273,8 +274,7 @@ class WorldClock : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        World::ProcessClock().starting = false;
-        World::ProcessClock().accumulator = 0;
+        TestSupport::SetWorldClockRunning();
     }
     float& accumulator() { return World::ProcessClock().accumulator; }
 

@@ -6,6 +6,7 @@
 #include "WorldTestSupport.h"
 
 #include "support/NetFakes.h"
+#include "support/WorldClock.h"
 #include "net/Controller.h"
 #include "os/Localisator.h"
 #include "world/World.h"
@@ -32,7 +33,7 @@ void expectEveryWorldTextIn(const char* language, bool translated)
     setenv("LANGUAGE", language, 1);
     if (OS::Localisator::StandardLocalisator()->Language() != language)
         GTEST_SKIP() << "this process loaded its text table before the test";
-    World::ProcessClock().starting = false;
+    TestSupport::SetWorldClockRunning();
 
     testing::internal::CaptureStdout();
     RecordingHost host;

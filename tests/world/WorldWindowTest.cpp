@@ -10,6 +10,7 @@
 #include "net/Controller.h"
 #include "support/NetFakes.h"
 #include "support/GlWindow.h"
+#include "support/WorldClock.h"
 #include "world/Helicopter.h"
 #include "world/HelicopterDescription.h"
 #include "world/MapDescription.h"
@@ -47,8 +48,7 @@ protected:
         Game::RegisterWorldActorClasses();
         // As the game sets it up: the terrain's fur shells are never drawn.
         Gra::Effect::EffectWithID("ground_fur", L"Fur", false)->OverrideIsSupported(false);
-        World::ProcessClock().starting = false;
-        World::ProcessClock().accumulator = 0;
+        TestSupport::SetWorldClockRunning();
     }
 
     static std::vector<std::string> shippedMaps()
