@@ -3,8 +3,6 @@
 // and back to the start screen.
 #include <gtest/gtest.h>
 
-#include <thread>
-
 #include "harness/GameRun.h"
 
 namespace {
@@ -43,10 +41,9 @@ TEST(SinglePlayer, DefaultKeysFromStartScreenToFlightAndBack)
     // Holding W gives full thrust: the helicopter climbs.
     const double before = Number(game.Query(), "height");
     display.KeyDown("w");
-    std::this_thread::sleep_for(3s);
-    const double during = Number(game.Query(), "height");
+    const auto climbed = game.WaitFor([&](const State& s) { return Number(s, "height") > before + 1.0; }, 10s);
     display.KeyUp("w");
-    EXPECT_GT(during, before + 1.0) << "from " << before << " to " << during;
+    EXPECT_TRUE(climbed) << "from " << before;
     game.Picture("climbing");
 
     display.Keys({"Escape"});

@@ -11,7 +11,6 @@
 
 #include <csignal>
 #include <cstdio>
-#include <thread>
 
 #include "harness/GameRun.h"
 #include "harness/PrivateNetwork.h"
@@ -75,11 +74,10 @@ void join(Player& p, const std::string& address)
     p.display.Keys({"Down", "Return"});
 }
 
+// The game fires on the key's press event, so a tap is enough.
 void fireOnce(Player& p)
 {
-    p.display.KeyDown("space");
-    std::this_thread::sleep_for(300ms);
-    p.display.KeyUp("space");
+    p.display.Keys({"space"});
 }
 
 void expectCleanExit(Player& p)
@@ -119,10 +117,11 @@ TEST_F(Network, HostAndJoinSeeEachOtherAndTheClientsMissile)
     EXPECT_TRUE(client.game.WaitFor(oneMissile, 10s));
     EXPECT_TRUE(server.game.WaitFor(oneMissile, 10s));
     client.game.Picture("missile");
-    std::this_thread::sleep_for(10s);
+    // It lives ten seconds of the server's game time; the server then
+    // removes it, and the client's copy with it.
     const auto noMissile = [](const State& s) { return Number(s, "missiles") == 0; };
-    EXPECT_TRUE(client.game.WaitFor(noMissile, 2s));
-    EXPECT_TRUE(server.game.WaitFor(noMissile, 2s));
+    EXPECT_TRUE(server.game.WaitFor(noMissile, 20s));
+    EXPECT_TRUE(client.game.WaitFor(noMissile, 5s));
 
     expectCleanExit(client);
     expectCleanExit(server);
