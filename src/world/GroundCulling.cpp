@@ -174,8 +174,7 @@ void Ground::renderCulled(const GroundGrid::TileRange& across, const GroundGrid:
         glDisable(GL_ALPHA_TEST);
         glDisable(GL_BLEND);
         glDisable(GL_TEXTURE_2D);
-        glDisableClientState(GL_TEXTURE_COORD_ARRAY);
-        glDisableClientState(GL_COLOR_ARRAY);
+        const PositionsOnly arrays;
         // The fog colour twice over: fog at its end mixes it with itself.
         glColor4f(fogColour[0], fogColour[1], fogColour[2], colour[3]);
         gl.BindBufferARB(GL_ARRAY_BUFFER_ARB, vertexBuffer);
@@ -196,7 +195,6 @@ void Ground::renderCulled(const GroundGrid::TileRange& across, const GroundGrid:
         glPopMatrix();
         gl.BindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, 0);
         gl.BindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
-        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
         if (texturing)
             glEnable(GL_TEXTURE_2D);
         glEnable(GL_ALPHA_TEST);
@@ -249,7 +247,6 @@ void Ground::hideOccluded(unsigned band, const float modelview[16])
     q.reserve(q.boxes.size());
 
     const GLboolean texturing = glIsEnabled(GL_TEXTURE_2D), culled = glIsEnabled(GL_CULL_FACE);
-    const GLboolean normals = glIsEnabled(GL_NORMAL_ARRAY), texCoords = glIsEnabled(GL_TEXTURE_COORD_ARRAY);
     GLboolean colourMask[4] = {GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE}, depthMask = GL_TRUE;
     glGetBooleanv(GL_COLOR_WRITEMASK, colourMask);
     glGetBooleanv(GL_DEPTH_WRITEMASK, &depthMask);
@@ -259,9 +256,7 @@ void Ground::hideOccluded(unsigned band, const float modelview[16])
     glDisable(GL_CULL_FACE);
     glDisable(GL_ALPHA_TEST);
     glDisable(GL_BLEND);
-    glDisableClientState(GL_NORMAL_ARRAY);
-    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
-    glDisableClientState(GL_COLOR_ARRAY);
+    const PositionsOnly arrays;
     Gra::GL().BindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
     Gra::GL().BindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, 0);
 
@@ -293,6 +288,10 @@ void Ground::hideOccluded(unsigned band, const float modelview[16])
         glDrawElements(GL_TRIANGLES, 36, GL_UNSIGNED_BYTE, faces);
         q.end(GL_SAMPLES_PASSED_ARB);
     }
+    // Not left pointing at this function's own corners once they are gone.
+    Gra::GL().BindBufferARB(GL_ARRAY_BUFFER_ARB, vertexBuffer);
+    glVertexPointer(3, GL_FLOAT, 0, nullptr);
+    Gra::GL().BindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
     for (std::size_t n = 0; n < q.boxes.size(); ++n) {
         GLuint samples = 1;
         if (q.hidden[n] == 2)
@@ -308,10 +307,6 @@ void Ground::hideOccluded(unsigned band, const float modelview[16])
         glEnable(GL_TEXTURE_2D);
     if (culled)
         glEnable(GL_CULL_FACE);
-    if (normals)
-        glEnableClientState(GL_NORMAL_ARRAY);
-    if (texCoords)
-        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
     glEnable(GL_ALPHA_TEST);
 }
 

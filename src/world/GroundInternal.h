@@ -66,6 +66,33 @@ inline void drawElements(unsigned buffer, unsigned count, unsigned lowest, unsig
     }
 }
 
+// For the draws that need positions alone (fog's colour, the occlusion
+// boxes): the other client arrays off while it lives, then as they were. A
+// driver may fetch every enabled array, and those point wherever the last
+// draw of anything left them.
+class PositionsOnly {
+public:
+    PositionsOnly()
+    {
+        for (int k = 0; k < 3; ++k) {
+            was[k] = glIsEnabled(others[k]);
+            glDisableClientState(others[k]);
+        }
+    }
+    ~PositionsOnly()
+    {
+        for (int k = 0; k < 3; ++k)
+            if (was[k])
+                glEnableClientState(others[k]);
+    }
+    PositionsOnly(const PositionsOnly&) = delete;
+    PositionsOnly& operator=(const PositionsOnly&) = delete;
+
+private:
+    static constexpr GLenum others[3] = {GL_TEXTURE_COORD_ARRAY, GL_NORMAL_ARRAY, GL_COLOR_ARRAY};
+    GLboolean was[3] = {GL_FALSE, GL_FALSE, GL_FALSE};
+};
+
 } // namespace GroundGL
 
 struct Ground::Queries {

@@ -1,6 +1,7 @@
 // The terrain in the test window: what a small two-layer map looks like,
 // mirrored tiles and the culled face, the culled drawing against the full
-// one, the loading steps' order and the failures of a bad landscape.
+// one, the GL state its draws see and leave, the loading steps' order and the
+// failures of a bad landscape.
 #include "GroundTestMap.h"
 
 #include "world/Ground.h"
@@ -17,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -408,6 +410,158 @@ TEST_F(GroundPicture, CulledDrawingOfTheShippedMapMatchesFromItsStart)
     const Pixel fogPixel{184, 204, 224, 255};
     compareCulledWithFull(ground, above, renderer->viewDistance, culledQuads, fullQuads, true, &fogPixel);
     EXPECT_LT(culledQuads * 3, fullQuads);
+}
+
+// ---- The GL state of the terrain's draws and after them -------------------------
+
+// What every ranged draw of the terrain sees: whether it textures, and for
+// each client array whether it is on and the buffer it fetches from.
+struct DrawSeen {
+    bool texturing = false;
+    bool on[4] = {false, false, false, false}; // vertex, texture coordinate, normal, colour
+    GLint buffer[4] = {0, 0, 0, 0};
+};
+const GLenum ArrayNames[4] = {GL_VERTEX_ARRAY, GL_TEXTURE_COORD_ARRAY, GL_NORMAL_ARRAY, GL_COLOR_ARRAY};
+const char* const ArrayWords[4] = {"vertex", "texture-coordinate", "normal", "colour"};
+
+std::vector<DrawSeen>* drawsSeen = nullptr;
+PFNGLDRAWRANGEELEMENTSEXTPROC realDrawRange = nullptr;
+
+void APIENTRY recordingDrawRange(GLenum mode, GLuint start, GLuint end, GLsizei count, GLenum type,
+                                 const GLvoid* indices)
+{
+    static const GLenum bindings[4] = {GL_VERTEX_ARRAY_BUFFER_BINDING, GL_TEXTURE_COORD_ARRAY_BUFFER_BINDING,
+                                       GL_NORMAL_ARRAY_BUFFER_BINDING, GL_COLOR_ARRAY_BUFFER_BINDING};
+    DrawSeen seen;
+    seen.texturing = glIsEnabled(GL_TEXTURE_2D);
+    for (int a = 0; a < 4; ++a) {
+        seen.on[a] = glIsEnabled(ArrayNames[a]);
+        glGetIntegerv(bindings[a], &seen.buffer[a]);
+    }
+    drawsSeen->push_back(seen);
+    realDrawRange(mode, start, end, count, type, indices);
+}
+
+// Routes the terrain's ranged draws through the recorder while it lives.
+class DrawRecorder {
+public:
+    DrawRecorder()
+    {
+        realDrawRange = Gra::GL().DrawRangeElementsEXT;
+        drawsSeen = &draws;
+        Gra::GL().DrawRangeElementsEXT = recordingDrawRange;
+    }
+    ~DrawRecorder()
+    {
+        Gra::GL().DrawRangeElementsEXT = realDrawRange;
+        drawsSeen = nullptr;
+    }
+    DrawRecorder(const DrawRecorder&) = delete;
+    DrawRecorder& operator=(const DrawRecorder&) = delete;
+
+    std::vector<DrawSeen> draws;
+};
+
+using GroundDrawState = GroundTestBase;
+
+TEST_F(GroundDrawState, EveryDrawFetchesOnlyTheTerrainsOwnArraysAndTheFrameLeavesTheStateItWasGiven)
+{
+    MapFiles bumpy;
+    XML::Element* landscape = bumpyMap(bumpy, "mirror");
+    auto ground = std::make_unique<Game::Ground>(world.get(), bumpy.mapFile(), landscape);
+    ground->loadGraphics();
+    ASSERT_NE(Gra::GL().DrawRangeElementsEXT, nullptr);
+    // The far plane well beyond the terrain; fog's end as each case sets it.
+    const float grey[4] = {0.6f, 0.62f, 0.64f, 1};
+    renderer->SetFogAttributes(300, 500, grey);
+
+    // Whatever drew last (a model, the overlays) leaves its own small buffer
+    // behind every array pointer.
+    unsigned stranger = 0;
+    const float few[12] = {0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1, 0};
+    Gra::UploadStaticBuffer(GL_ARRAY_BUFFER_ARB, stranger, sizeof few, few);
+
+    std::vector<GLint> own = {GLint(ground->vertexBuffer), GLint(ground->texCoordBuffer),
+                              GLint(ground->normalBuffer)};
+    for (const Game::Ground::Layer& layer : ground->GetLayers())
+        if (layer.edgeColourBuffer != 0)
+            own.push_back(GLint(layer.edgeColourBuffer));
+
+    struct Case {
+        View view;
+        float fogEnd;
+        bool allInFog; // every chunk the view holds lies beyond fog's end
+    } cases[] = {
+        {{{20, 330, 20}, {200, 0, 160}, "300 m above, all of it beyond fog's end"}, 100, true},
+        {{{0, 70, 0}, {300, 55, 120}, "on the ground, the far part beyond fog's end"}, 300, false},
+        {{{0, 70, 0}, {300, 55, 120}, "on the ground without fog"}, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.view.what);
+        glFogf(GL_FOG_START, 0.5f * c.fogEnd);
+        glFogf(GL_FOG_END, c.fogEnd);
+        TestSupport::LookCamera camera(c.view.eye, c.view.target);
+        for (int frameNumber = 0; frameNumber < 2; ++frameNumber) {
+            Gra::GL().BindBufferARB(GL_ARRAY_BUFFER_ARB, stranger);
+            glVertexPointer(3, GL_FLOAT, 0, nullptr);
+            glTexCoordPointer(2, GL_FLOAT, 0, nullptr);
+            glNormalPointer(GL_FLOAT, 0, nullptr);
+            glColorPointer(4, GL_UNSIGNED_BYTE, 0, nullptr);
+            Gra::GL().BindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
+            glEnable(GL_TEXTURE_2D);
+            glEnableClientState(GL_VERTEX_ARRAY);
+            glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+            glDisableClientState(GL_COLOR_ARRAY);
+            glColor4f(1, 1, 1, 1);
+
+            DrawRecorder recorder;
+            frame(*ground, camera, c.view.eye, renderer->viewDistance, c.fogEnd > 0);
+            ASSERT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+            ASSERT_FALSE(recorder.draws.empty());
+
+            unsigned fogOnly = 0;
+            for (const DrawSeen& d : recorder.draws) {
+                fogOnly += !d.texturing;
+                // A textured draw fetches positions, texture coordinates and
+                // normals, and colours where it blends; one in the fog colour
+                // alone fetches positions only.
+                EXPECT_TRUE(d.on[0]);
+                EXPECT_EQ(d.on[1], d.texturing);
+                EXPECT_EQ(d.on[2], d.texturing);
+                for (int a = 0; a < 4; ++a) {
+                    const bool owned = std::find(own.begin(), own.end(), d.buffer[a]) != own.end();
+                    EXPECT_TRUE(!d.on[a] || owned)
+                        << "the " << ArrayWords[a] << " array fetches from buffer " << d.buffer[a]
+                        << (d.texturing ? " in a textured draw" : " in a draw in the fog colour");
+                }
+            }
+            if (c.allInFog)
+                EXPECT_EQ(fogOnly, recorder.draws.size()) << "the view should lie wholly beyond fog's end";
+            else if (c.fogEnd > 0)
+                EXPECT_GT(fogOnly, 0u) << "the view should reach beyond fog's end";
+            else
+                EXPECT_EQ(fogOnly, 0u);
+
+            // The state between frames: the frame finds it and leaves it.
+            EXPECT_TRUE(glIsEnabled(GL_VERTEX_ARRAY));
+            EXPECT_TRUE(glIsEnabled(GL_TEXTURE_COORD_ARRAY));
+            EXPECT_TRUE(glIsEnabled(GL_NORMAL_ARRAY));
+            EXPECT_FALSE(glIsEnabled(GL_COLOR_ARRAY));
+            EXPECT_TRUE(glIsEnabled(GL_TEXTURE_2D));
+            EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST));
+            EXPECT_TRUE(glIsEnabled(GL_CULL_FACE));
+            EXPECT_TRUE(glIsEnabled(GL_ALPHA_TEST));
+            EXPECT_FALSE(glIsEnabled(GL_BLEND));
+            GLint culled = 0;
+            glGetIntegerv(GL_CULL_FACE_MODE, &culled);
+            EXPECT_EQ(culled, GL_BACK);
+            float colour[4] = {0, 0, 0, 0};
+            glGetFloatv(GL_CURRENT_COLOR, colour);
+            EXPECT_EQ(colour[3], 1.0f);
+        }
+    }
+    glDisable(GL_FOG);
+    Gra::GL().DeleteBuffersARB(1, &stranger);
 }
 
 // ---- Loading steps and their order --------------------------------------------
