@@ -438,6 +438,16 @@ void GroundGrid::CollectRuns(const std::vector<Span>& chunks, const std::vector<
     }
 }
 
+long GroundGrid::TileBound(float distance, float tile)
+{
+    if (!(std::isfinite(distance) && std::isfinite(tile)) || !(tile > 0) || distance < 0)
+        return 0;
+    // In double, and compared before it becomes a long: a tiny tile makes
+    // the quotient as large as a float allows.
+    const double needed = std::ceil(2.0 * double(distance) / double(tile)) + 1;
+    return needed < double(MaxTilesPerAxis) ? long(needed) : MaxTilesPerAxis;
+}
+
 GroundGrid::TileRange GroundGrid::Tiles(float eye, float offset, float distance, float tile)
 {
     TileRange range;
@@ -453,10 +463,11 @@ GroundGrid::TileRange GroundGrid::Tiles(float eye, float offset, float distance,
         return range;
     range.first = long(low);
     range.last = long(high);
-    if (range.count() > MaxTilesPerAxis) {
+    const long bound = TileBound(distance, tile);
+    if (range.count() > bound) {
         const long middle = long(centre);
-        range.first = std::max(range.first, middle - MaxTilesPerAxis / 2);
-        range.last = std::min(range.last, range.first + MaxTilesPerAxis - 1);
+        range.first = std::max(range.first, middle - bound / 2);
+        range.last = std::min(range.last, range.first + bound - 1);
     }
     return range;
 }

@@ -55,8 +55,11 @@ struct GroundGrid {
     // view and fog's end more tightly; their runs still join into few draws.
     static constexpr unsigned ChunkCells = 8;
     // The most tiles drawn along either axis, however small the tiles are
-    // next to the view distance.
-    static constexpr long MaxTilesPerAxis = 64;
+    // next to the view distance, so that a frame stays bounded: 128 by 128
+    // tiles of one chunk each take Mesa's software renderer here about 0.1 s
+    // culled and 0.2 to 0.3 s drawn whole (bench_world_ground's
+    // BM_SmallTiles). It covers tiles of 40 m out to about 2500 m.
+    static constexpr long MaxTilesPerAxis = 128;
 
     // Throws Error unless the height map can make a grid: square, at least 2
     // by 2 and at most MaxSide by MaxSide.
@@ -215,11 +218,18 @@ struct GroundGrid {
     };
     static void CollectRuns(const std::vector<Span>& chunks, const std::vector<char>& visible, std::vector<Run>& runs);
 
+    // How many tiles along one axis the view may need: enough to reach
+    // distance on both sides of the eye, wherever it stands in its tile
+    // (ceil(2 distance / tile) + 1), but never more than MaxTilesPerAxis.
+    // 0 for numbers that place no tile.
+    static long TileBound(float distance, float tile);
+
     // The tiles along one axis whose repetitions may lie within distance of
     // the eye: floor((eye + offset - distance) / tile) to floor((eye + offset
     // + distance) / tile), both included. Empty for non-finite input, a tile
     // that is not positive, or numbers beyond any tile the float positions
-    // can place; at most MaxTilesPerAxis, kept around the eye's own tile.
+    // can place; at most TileBound(distance, tile), kept around the eye's own
+    // tile.
     struct TileRange {
         long first = 0, last = -1;
         bool empty() const { return last < first; }

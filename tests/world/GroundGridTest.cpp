@@ -314,6 +314,46 @@ TEST(GroundTiles, BadNumbersDrawNoTileAndHugeDistancesAreBounded)
     EXPECT_GE(wide.last, 505);
 }
 
+TEST(GroundTiles, SmallTilesReachTheViewDistanceOnBothSidesUpToTheCap)
+{
+    // Tiles of 40 m (5 by 5 points, 10 m apart, origin 0.5) seen to 2000 m:
+    // the terrain 1500 m and 2000 m away on either side is there.
+    const float tile = 40, offset = 20, distance = 2000;
+    EXPECT_EQ(GroundGrid::TileBound(distance, tile), 101);
+    for (float eye : {0.0f, 17.0f, -1234.5f, 39.9f, 8000.0f}) {
+        SCOPED_TRACE(eye);
+        const GroundGrid::TileRange r = GroundGrid::Tiles(eye, offset, distance, tile);
+        EXPECT_LE(r.count(), 101);
+        for (float away : {-2000.0f, -1500.0f, 0.0f, 1500.0f, 2000.0f}) {
+            const long holding = long(std::floor((eye + away + offset) / tile));
+            EXPECT_GE(holding, r.first) << away << " m away";
+            EXPECT_LE(holding, r.last) << away << " m away";
+        }
+    }
+
+    // Tiles small next to the distance stop at the cap, centred on the eye.
+    struct Case {
+        float distance, tile;
+        long bound;
+    } cases[] = {
+        {0, 40, 1},
+        {20, 40, 2},
+        {150, 100, 4},
+        {40 * (GroundGrid::MaxTilesPerAxis - 1) / 2.0f, 40, GroundGrid::MaxTilesPerAxis},
+        {40 * GroundGrid::MaxTilesPerAxis / 2.0f, 40, GroundGrid::MaxTilesPerAxis},
+        {1e6f, 1, GroundGrid::MaxTilesPerAxis},
+        {3e38f, 1e-30f, GroundGrid::MaxTilesPerAxis},
+        {-1, 40, 0},
+        {100, 0, 0},
+        {std::numeric_limits<float>::infinity(), 40, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(GroundGrid::TileBound(c.distance, c.tile), c.bound) << c.distance << " " << c.tile;
+    const GroundGrid::TileRange capped = GroundGrid::Tiles(505.5f, 0, 5000, 1);
+    EXPECT_EQ(capped.count(), GroundGrid::MaxTilesPerAxis);
+    EXPECT_EQ(capped.first, 505 - GroundGrid::MaxTilesPerAxis / 2);
+}
+
 TEST(GroundTiles, MirrorScaleIsOneForEvenTilesAndMinusOneForOdd)
 {
     struct Case {
