@@ -1,11 +1,14 @@
-// The whole game in this process, as the main loop runs it: a single-player
-// game on each shipped map at 640 by 480, the helicopter hovering at its
-// start for 5 s and then flying a fixed path for 25 s of game time, one
-// frame (draw and update) per iteration. Reports frames per second and the
-// share of frame time spent on the terrain, the models, the physics (the
-// world's update: flight model, physics steps, objects) and the network
-// (none in a single-player game). Needs a display: run under Xvfb with
-// LIBGL_ALWAYS_SOFTWARE=1 for Mesa's software renderer.
+// The whole game in this process, as the main loop runs it: single-player
+// games on each shipped map at 640 by 480, one frame (draw and update) per
+// iteration, the helicopter held level over its start by a controller of its
+// lift: near the ground (10 m above the start) and, after a climb, 300 m
+// above it. Each segment reports frames per second, the height it held
+// (height_m, and above_start_m) and the share of frame time spent on the
+// terrain, the models, the physics (the world's update: flight model,
+// physics steps, objects) and the network (none in a single-player game).
+// The chase camera then sits where bench_world_ground's eyes for the same map
+// do. Needs a display: run under Xvfb with LIBGL_ALWAYS_SOFTWARE=1 for Mesa's
+// software renderer.
 //
 // The terrain's and the models' shares are measured apart from the frames
 // that count: every few frames the same picture is drawn again, once whole,
@@ -16,7 +19,9 @@
 #include <GL/gl.h>
 #include <SDL.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -26,6 +31,7 @@
 #include "gra/Renderer.h"
 #include "os/UserDefaults.h"
 #include "os/linux/Startup.h"
+#include "physic/Newton.h"
 #include "shell/Game.h"
 #include "shell/SDLMain.h"
 #include "support/TempDir.h"
@@ -40,8 +46,17 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr int FrameMilliseconds = 16;
-constexpr int HoverFrames = 5000 / FrameMilliseconds;
-constexpr int Frames = 30000 / FrameMilliseconds;
+// Each measured segment: 10 s of game time.
+constexpr int Frames = 10000 / FrameMilliseconds;
+// The climb to the held height may take this long before the run gives up.
+constexpr int MostSettlingFrames = 60000 / FrameMilliseconds;
+// Held this long within SettledMetres and SettledSpeed, the helicopter and
+// its chase camera (eased 5 % a physics step) have come to rest.
+constexpr int SettledFrames = 2000 / FrameMilliseconds;
+constexpr float SettledMetres = 0.5f, SettledSpeed = 0.2f;
+// The last settling frames are drawn too, so that the measured ones find
+// every cache warm.
+constexpr int WarmFrames = 30;
 constexpr int SampleEvery = 10;
 
 double seconds(Clock::duration d)
@@ -69,26 +84,23 @@ Game::Game& application()
     return *game;
 }
 
-// The inputs of the fixed path at a frame: hover, climb, fly forward,
-// turn, roll back.
-void steer(Game::Helicopter::State& s, int frame)
+float verticalSpeed(Game::Helicopter& helicopter)
 {
-    s = Game::Helicopter::State{s.tick, s.matrix, 0.5f, 0, s.handlingFactor, 0, 0};
-    if (frame < HoverFrames)
-        return;
-    const double t = double(frame - HoverFrames) * FrameMilliseconds / 1000.0;
-    if (t < 5) {
-        s.lift = 0.6f;
-    } else if (t < 15) {
-        s.lift = 0.5f;
-        s.xFactor = 0.04f;
-    } else if (t < 20) {
-        s.lift = 0.5f;
-        s.heckRotor = 0.3f;
-    } else {
-        s.lift = 0.5f;
-        s.yFactor = 0.04f;
-    }
+    float v[3] = {0, 0, 0};
+    if (helicopter.GetBody() != nullptr)
+        NewtonBodyGetVelocity(helicopter.GetBody(), v);
+    return v[1];
+}
+
+// Level and without yaw, the lift towards a climb rate that brings the
+// helicopter to the height. Every shipped helicopter lifts twice its weight
+// at full lift, so half of it hovers.
+void holdHeight(Game::Helicopter& helicopter, float height)
+{
+    Game::Helicopter::State& s = helicopter.GetState();
+    const float rate = std::clamp(0.4f * (height - s.matrix(3, 1)), -25.0f, 25.0f);
+    const float lift = std::clamp(0.5f + 0.1f * (rate - verticalSpeed(helicopter)), 0.0f, 1.0f);
+    s = Game::Helicopter::State{s.tick, s.matrix, lift, 0, s.handlingFactor, 0, 0};
 }
 
 // The frame drawn again without waiting for a swap; seconds it took.
@@ -125,7 +137,7 @@ Shares sample(Gra::Renderer& renderer, Game::World& world)
     return s;
 }
 
-void FlyMap(benchmark::State& state, const std::string& mapId)
+void HoldOverStart(benchmark::State& state, const std::string& mapId, float aboveStart)
 {
     Game::Game& game = application();
     game.StartSinglePlayer(Game::DefaultHelicopterId, mapId);
@@ -133,20 +145,39 @@ void FlyMap(benchmark::State& state, const std::string& mapId)
         game.Update(FrameMilliseconds);
     game.Update(FrameMilliseconds);
     Game::World* world = game.GetWorld();
-    if (!world || world->IsLoading() || !world->GetOwnHelicopter()) {
+    if (!world || world->IsLoading() || !world->GetOwnHelicopter() || world->GetStartPositions().empty()) {
         state.SkipWithError("the map did not load");
         return;
     }
     Gra::Renderer& renderer = *game.GetRenderer();
+    Game::Helicopter& helicopter = *world->GetOwnHelicopter();
+    const float startHeight = world->GetStartPositions().front()(3, 1), held = startHeight + aboveStart;
 
-    double draw = 0, update = 0;
+    // Climb (or sink) to the height and come to rest there, unmeasured.
+    int settled = 0, frame = 0;
+    for (; frame < MostSettlingFrames && settled < SettledFrames; ++frame) {
+        holdHeight(helicopter, held);
+        if (settled >= SettledFrames - WarmFrames)
+            game.Draw();
+        game.Update(FrameMilliseconds);
+        const bool still = std::fabs(helicopter.GetState().matrix(3, 1) - held) < SettledMetres &&
+                           std::fabs(verticalSpeed(helicopter)) < SettledSpeed;
+        settled = still ? settled + 1 : 0;
+    }
+    if (settled < SettledFrames) {
+        state.SkipWithError("the helicopter did not settle at its height");
+        game.EndCurrentGame();
+        return;
+    }
+
+    double draw = 0, update = 0, heights = 0;
     // A single-player world has no connection and no controller: it makes
     // and reads no packets, so its network share is nothing by design.
     const double network = world->GetController() ? -1 : 0;
     double sampledFull = 0, sampledGround = 0, sampledModels = 0;
-    int frame = 0;
+    int frames = 0;
     for (auto _ : state) {
-        steer(world->GetOwnHelicopter()->GetState(), frame);
+        holdHeight(helicopter, held);
         const auto t0 = Clock::now();
         game.Draw();
         const auto t1 = Clock::now();
@@ -154,7 +185,8 @@ void FlyMap(benchmark::State& state, const std::string& mapId)
         const auto t2 = Clock::now();
         draw += seconds(t1 - t0);
         update += seconds(t2 - t1);
-        if (frame % SampleEvery == 0) {
+        heights += helicopter.GetState().matrix(3, 1);
+        if (frames % SampleEvery == 0) {
             state.PauseTiming();
             const Shares s = sample(renderer, *world);
             sampledFull += s.full;
@@ -162,17 +194,22 @@ void FlyMap(benchmark::State& state, const std::string& mapId)
             sampledModels += s.full - s.withoutModels;
             state.ResumeTiming();
         }
-        ++frame;
+        ++frames;
     }
     const double total = draw + update;
     const double drawShare = total > 0 ? draw / total : 0;
-    state.counters["fps"] = total > 0 ? frame / total : 0;
+    const double height = frames > 0 ? heights / frames : 0;
+    state.counters["fps"] = total > 0 ? frames / total : 0;
+    state.counters["height_m"] = height;
+    state.counters["above_start_m"] = height - startHeight;
+    Math::Vector eye;
+    helicopter.GetCameraPosition(eye);
+    state.counters["eye_y"] = eye.y;
     state.counters["terrain_%"] = sampledFull > 0 ? 100 * drawShare * sampledGround / sampledFull : 0;
     state.counters["models_%"] = sampledFull > 0 ? 100 * drawShare * sampledModels / sampledFull : 0;
     state.counters["physics_%"] = total > 0 ? 100 * update / total : 0;
     state.counters["network_%"] = network;
     state.counters["draw_%"] = 100 * drawShare;
-    state.counters["height_m"] = world->GetOwnHelicopter()->GetState().matrix(3, 1);
     game.EndCurrentGame();
 }
 
@@ -182,10 +219,16 @@ int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
     application();
+    const struct {
+        const char* name;
+        float aboveStart;
+    } segments[] = {{"near_ground", 10}, {"300m_above_start", 300}};
     for (const auto& entry : Game::MapDescription::GetAllDescriptions())
-        benchmark::RegisterBenchmark(("SinglePlayerFlight/" + entry.first).c_str(), FlyMap, entry.first)
-            ->Iterations(Frames)
-            ->Unit(benchmark::kMillisecond);
+        for (const auto& segment : segments)
+            benchmark::RegisterBenchmark(("SinglePlayerFlight/" + entry.first + "/" + segment.name).c_str(),
+                                         HoldOverStart, entry.first, segment.aboveStart)
+                ->Iterations(Frames)
+                ->Unit(benchmark::kMillisecond);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

@@ -1,19 +1,21 @@
-// A frame of the shipped 257 by 257 map at 640 by 480: terrain and sky box,
-// drawn in full and culled to the view, from the first start position and
-// from 300 m above it; and frames of a map of small tiles seen far. Needs a
-// display (run under Xvfb with Mesa's software renderer for comparable
-// figures).
+// Frames of the terrain and sky box of each shipped map at 640 by 480, drawn
+// in full and culled to the view, from the chase camera's eye over the
+// map's first start position: 10 m above the start and 300 m above it, the
+// eyes of bench_shell's segments. And frames of a map of small tiles seen
+// far. Needs a display (run under Xvfb with Mesa's software renderer for
+// comparable figures).
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include <GL/glu.h>
 #include <SDL.h>
 
+#include "core/Math.h"
 #include "gra/Effect.h"
 #include "gra/Renderer.h"
 #include "gra/Skybox.h"
@@ -24,7 +26,10 @@
 #include "world/Ground.h"
 #include "world/World.h"
 #include "world/WorldHost.h"
+#include "xml/AttributeArray.h"
 #include "xml/Document.h"
+#include "xml/Element.h"
+#include "xml/ElementArray.h"
 
 namespace {
 
@@ -39,68 +44,99 @@ public:
     Game::World* world = nullptr;
 };
 
-// The map's terrain, sky and fog in a world of their own, built once.
-struct Scene {
-    Scene()
-    {
+// The window, built once and kept to the end: it outlives every benchmark.
+Gra::Renderer& window()
+{
+    static Gra::Renderer* renderer = [] {
+        static TestSupport::TempDir config;
         if (std::getenv("VORTELIA_RESOURCES") == nullptr)
             setenv("VORTELIA_RESOURCES", VORTELIA_BENCH_RESOURCES, 1);
         setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
-        renderer = &TestSupport::CleanRenderer(640, 480);
+        Gra::Renderer* r = &TestSupport::CleanRenderer(640, 480);
         Gra::Effect::EffectWithID("ground_fur", L"Fur", false)->OverrideIsSupported(false);
+        return r;
+    }();
+    return *renderer;
+}
+
+// One map's terrain, sky, fog and first start position, in a world of their
+// own, built once.
+struct Scene {
+    explicit Scene(const std::string& mapId) : renderer(&window())
+    {
         host = std::make_unique<Host>(renderer);
-        world = std::make_unique<Game::World>(host.get(), "", "greenvale", false, 0);
+        world = std::make_unique<Game::World>(host.get(), "", mapId, false, 0);
         host->world = world.get();
 
-        const std::string file = std::string(std::getenv("VORTELIA_RESOURCES")) + "/maps/greenvale/data.xml";
+        const std::string file = std::string(std::getenv("VORTELIA_RESOURCES")) + "/maps/" + mapId + "/data.xml";
         mapFile = std::make_unique<OS::Path>(file.c_str());
         XML::Document document(file.c_str());
         ground = std::make_unique<Game::Ground>(world.get(), mapFile.get(),
                                                 document.root->Children(L"landscape").Get(0));
         ground->loadGraphics();
         skybox = std::make_unique<Gra::Skybox>(renderer, mapFile.get(), document.root->Children(L"skybox").Get(0));
-        renderer->SetFogAttributes(350, 1300, fog);
+
+        // As the world reads them.
+        const Math::Vector zero(0, 0, 0, 1);
+        const XML::AttributeArray& fogElement = document.root->Children(L"fog").Get(0)->Attribs();
+        fogStart = fogElement.Float(L"begin", 100);
+        fogEnd = fogElement.Float(L"end", 200);
+        const Math::Vector c = fogElement.Vector(L"color", zero);
+        fog[0] = c.x, fog[1] = c.y, fog[2] = c.z, fog[3] = 1;
+        const XML::AttributeArray& first =
+            document.root->Children(L"starts").Get(0)->Children(L"pos").Get(0)->Attribs();
+        const Math::Vector r = first.Vector(L"rotation", zero), p = first.Vector(L"position", zero);
+        start = Math::EulerMatrix(r.x, r.y, r.z, p.x, p.y, p.z, Math::Degrees);
+    }
+
+    // Makes this map the one the renderer draws.
+    void show()
+    {
+        renderer->setGround(ground.get());
+        renderer->setSkybox(skybox.get());
+        renderer->SetFogAttributes(fogStart, fogEnd, fog);
         renderer->SetShowsFog(true);
     }
 
-    TestSupport::TempDir config;
-    Gra::Renderer* renderer = nullptr;
+    Gra::Renderer* renderer;
     std::unique_ptr<Host> host;
     std::unique_ptr<Game::World> world;
     std::unique_ptr<OS::Path> mapFile;
     std::unique_ptr<Game::Ground> ground;
     std::unique_ptr<Gra::Skybox> skybox;
-    const float fog[4] = {0.72f, 0.8f, 0.88f, 1};
+    float fogStart = 0, fogEnd = 0, fog[4] = {0, 0, 0, 1};
+    Math::Matrix start;
 };
 
-Scene& scene()
+Scene& scene(const std::string& mapId)
 {
-    static Scene* s = new Scene(); // kept to the end: the window outlives every benchmark
+    static std::map<std::string, std::unique_ptr<Scene>>* scenes =
+        new std::map<std::string, std::unique_ptr<Scene>>(); // kept to the end, as the window is
+    std::unique_ptr<Scene>& s = (*scenes)[mapId];
+    if (s == nullptr)
+        s = std::make_unique<Scene>(mapId);
     return *s;
 }
 
-// The first start position is (0, 23, -30), facing +x; the camera sits
-// behind and above it, as the chase view does.
-void BM_GroundFrame(benchmark::State& state)
+// The chase camera of a helicopter held level at the start pose, lifted by
+// aboveStart, once it has come to rest: 10 up and 15 back, looking at the
+// helicopter.
+TestSupport::LookCamera chaseCamera(const Math::Matrix& start, float aboveStart)
 {
-    Scene& s = scene();
-    const bool above = state.range(0) != 0, culled = state.range(1) != 0;
-    // For comparison only: a far plane at the fog's end instead of the
-    // renderer's (square root of 3 times further), which changes the picture
-    // (sky shows where fully fogged terrain was) and so is not what the game
-    // draws.
-    const bool farAtFogEnd = state.range(2) != 0;
-    if (farAtFogEnd) {
-        glMatrixMode(GL_PROJECTION);
-        glLoadIdentity();
-        gluPerspective(60.0, 640.0 / 480.0, 1.0, s.renderer->fogEnd);
-        glMatrixMode(GL_MODELVIEW);
-    }
-    const float lift = above ? 300.0f : 0.0f;
-    // Looking ahead and a little down; from above, the same heading pitched
-    // down about 22 degrees.
-    TestSupport::LookCamera camera(Math::Vector(-15, 30 + lift, -30),
-                                   Math::Vector(60, above ? 300.0f : 20.0f, -30));
+    const Math::Vector forward = start.row(0), up = start.row(1);
+    const Math::Vector at(start(3, 0), start(3, 1) + aboveStart, start(3, 2), 1);
+    const Math::Vector eye(at.x + 10 * up.x - 15 * forward.x, at.y + 10 * up.y - 15 * forward.y,
+                           at.z + 10 * up.z - 15 * forward.z, 1);
+    return TestSupport::LookCamera(eye, at);
+}
+
+void BM_GroundFrame(benchmark::State& state, const std::string& mapId)
+{
+    Scene& s = scene(mapId);
+    s.show();
+    const float aboveStart = float(state.range(0));
+    const bool culled = state.range(1) != 0;
+    TestSupport::LookCamera camera = chaseCamera(s.start, aboveStart);
     s.renderer->setCamera(&camera);
     s.ground->setCulling(culled);
     for (auto _ : state) {
@@ -111,28 +147,29 @@ void BM_GroundFrame(benchmark::State& state)
     // gl-pictures beside the program, to look at.
     if (std::getenv("GROUND_BENCH_PICTURE") != nullptr) {
         s.renderer->render();
-        TestSupport::saveBackBuffer(std::string("ground-") + (above ? "above" : "start") + (culled ? "-culled" : "-full") +
-                                        (farAtFogEnd ? "-near-far-plane" : ""),
+        TestSupport::saveBackBuffer("ground-" + mapId + "-" + std::to_string(int(aboveStart)) + "m" +
+                                        (culled ? "-culled" : "-full"),
                                     640, 480);
     }
     const Game::Ground::FrameStatistics& f = s.ground->lastFrame();
+    Math::Vector eye;
+    camera.GetCameraPosition(eye);
+    state.counters["eye_y"] = eye.y;
     state.counters["triangles"] = double(2 * f.quads);
     state.counters["draws"] = f.drawCalls;
     state.counters["tiles"] = f.tiles;
     state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
     s.renderer->setCamera(nullptr);
     s.ground->setCulling(true);
-    if (farAtFogEnd)
-        s.renderer->SetFogAttributes(s.renderer->fogStart, s.renderer->fogEnd, s.renderer->fogColor);
 }
-BENCHMARK(BM_GroundFrame)
-    ->ArgNames({"above", "culled", "farAtFogEnd"})
-    ->Args({0, 0, 0})
-    ->Args({0, 1, 0})
-    ->Args({1, 0, 0})
-    ->Args({1, 1, 0})
-    ->Args({0, 1, 1})
-    ->Args({1, 1, 1})
+BENCHMARK_CAPTURE(BM_GroundFrame, greenvale, std::string("greenvale"))
+    ->ArgNames({"aboveStart", "culled"})
+    ->ArgsProduct({{10, 300}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_GroundFrame, highlands, std::string("highlands"))
+    ->ArgNames({"aboveStart", "culled"})
+    ->ArgsProduct({{10, 300}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
@@ -145,7 +182,7 @@ BENCHMARK(BM_GroundFrame)
 struct SmallTiles {
     SmallTiles()
     {
-        Scene& s = scene(); // the window, the world and the fur effect
+        Scene& s = scene("greenvale"); // its world serves this terrain too
         std::vector<std::uint8_t> height, terrain;
         for (unsigned i = 0; i < 5; ++i)
             for (unsigned j = 0; j < 5; ++j) {
@@ -169,7 +206,6 @@ struct SmallTiles {
         ground = std::make_unique<Game::Ground>(s.world.get(), mapFile.get(),
                                                 document.root->Children(L"landscape").Get(0));
         ground->loadGraphics();
-        s.renderer->setGround(s.ground.get());
     }
 
     TestSupport::TempDir files;
@@ -180,7 +216,8 @@ struct SmallTiles {
 void BM_SmallTiles(benchmark::State& state)
 {
     static SmallTiles* tiles = new SmallTiles();
-    Scene& s = scene();
+    Scene& s = scene("greenvale");
+    s.show();
     const float viewDistance = float(state.range(0));
     const bool culled = state.range(1) != 0;
     const float fogEnd = viewDistance / 1.7320508f, fog[4] = {0.72f, 0.8f, 0.88f, 1};
@@ -201,8 +238,6 @@ void BM_SmallTiles(benchmark::State& state)
     state.counters["tiles"] = f.tiles;
     state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
     s.renderer->setCamera(nullptr);
-    s.renderer->setGround(s.ground.get());
-    s.renderer->SetFogAttributes(350, 1300, s.fog);
 }
 BENCHMARK(BM_SmallTiles)
     ->ArgNames({"viewDistance", "culled"})
