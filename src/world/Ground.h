@@ -54,9 +54,12 @@ public:
         unsigned vertexCount = 0; // N * N
     };
 
+    // What the draws submit; unflushed counts the quads since the last
+    // glFlush, which the draws give every few thousand quads.
     struct DrawCount {
         unsigned drawCalls = 0;
         unsigned long quads = 0;
+        unsigned long unflushed = 0;
     };
 
     // One texture layer. It owns its buffers, so it moves but never copies.

@@ -188,9 +188,7 @@ void Ground::renderCulled(const GroundGrid::TileRange& across, const GroundGrid:
                 place(tileScratch[draw.tile]);
                 placed = draw.tile;
             }
-            drawRange(draw.run.lowest, draw.run.highest, draw.run.count, draw.run.first);
-            ++frame.drawCalls;
-            frame.quads += draw.run.count / GroundGrid::VerticesPerCell;
+            drawRange(draw.run.lowest, draw.run.highest, draw.run.count, draw.run.first, frame);
         }
         glPopMatrix();
         gl.BindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, 0);
@@ -201,6 +199,9 @@ void Ground::renderCulled(const GroundGrid::TileRange& across, const GroundGrid:
         glColor4f(1, 1, 1, colour[3]);
     }
     glCullFace(GL_BACK);
+    // The last piece too, to be shaded while the frame's models are prepared.
+    if (frame.unflushed > 0)
+        glFlush();
 }
 
 void Ground::hideOccluded(unsigned band, const float modelview[16])

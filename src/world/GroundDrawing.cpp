@@ -65,6 +65,8 @@ void Ground::render(const Math::Vector& eye, float viewDistance)
             ++frame.tiles;
         }
     glCullFace(GL_BACK);
+    if (frame.unflushed > 0)
+        glFlush();
 }
 
 } // namespace Game

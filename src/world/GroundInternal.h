@@ -34,13 +34,31 @@ inline void upload(GLenum target, unsigned& name, std::size_t bytes, const void*
     Gra::GL().BindBufferARB(target, 0);
 }
 
-inline void drawRange(unsigned lowest, unsigned highest, unsigned count, unsigned firstIndex)
+// The terrain hands its draws to GL in pieces of about this many quads. A
+// renderer that rasterises only what has been flushed, as Mesa's software
+// renderer does (it prepares the whole frame on the calling thread and its
+// other threads shade it at the swap), then shades each piece while the next
+// is prepared. A flush changes no pixel.
+constexpr unsigned long FlushQuads = 4096;
+
+// One ranged draw of count indexes from firstIndex over the bound arrays,
+// counted; it flushes once a piece is full.
+inline void drawRange(unsigned lowest, unsigned highest, unsigned count, unsigned firstIndex,
+                      Ground::DrawCount& counted)
 {
     const void* offset = reinterpret_cast<const void*>(std::uintptr_t(firstIndex) * sizeof(std::uint32_t));
     if (Gra::GL().DrawRangeElementsEXT != nullptr)
         Gra::GL().DrawRangeElementsEXT(GL_TRIANGLES, lowest, highest, GLsizei(count), GL_UNSIGNED_INT, offset);
     else
         Gra::DrawRangeElementsEXT_Fake(GL_TRIANGLES, lowest, highest, GLsizei(count), GL_UNSIGNED_INT, offset);
+    const unsigned long quads = count / GroundGrid::VerticesPerCell;
+    ++counted.drawCalls;
+    counted.quads += quads;
+    counted.unflushed += quads;
+    if (counted.unflushed >= FlushQuads) {
+        glFlush();
+        counted.unflushed = 0;
+    }
 }
 
 // One element list over the bound vertex arrays: a single ranged draw for all
@@ -53,17 +71,12 @@ inline void drawElements(unsigned buffer, unsigned count, unsigned lowest, unsig
         return;
     Gra::GL().BindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, buffer);
     if (visible == nullptr) {
-        drawRange(lowest, highest, count, 0);
-        ++counted.drawCalls;
-        counted.quads += count / GroundGrid::VerticesPerCell;
+        drawRange(lowest, highest, count, 0, counted);
         return;
     }
     GroundGrid::CollectRuns(chunks, *visible, runs);
-    for (const GroundGrid::Run& run : runs) {
-        drawRange(run.lowest, run.highest, run.count, run.first);
-        ++counted.drawCalls;
-        counted.quads += run.count / GroundGrid::VerticesPerCell;
-    }
+    for (const GroundGrid::Run& run : runs)
+        drawRange(run.lowest, run.highest, run.count, run.first, counted);
 }
 
 // For the draws that need positions alone (fog's colour, the occlusion
