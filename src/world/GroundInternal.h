@@ -38,8 +38,11 @@ inline void upload(GLenum target, unsigned& name, std::size_t bytes, const void*
 // renderer that rasterises only what has been flushed, as Mesa's software
 // renderer does (it prepares the whole frame on the calling thread and its
 // other threads shade it at the swap), then shades each piece while the next
-// is prepared. A flush changes no pixel.
-constexpr unsigned long FlushQuads = 4096;
+// is prepared. Each piece has a cost of its own there: with pieces of 4096
+// quads, a frame of many small draws (tiles of one chunk each, seen far) took
+// twice as long as unflushed, while 8192 gains as much on the shipped maps and
+// costs those frames nothing. A flush changes no pixel.
+constexpr unsigned long FlushQuads = 8192;
 
 // One ranged draw of count indexes from firstIndex over the bound arrays,
 // counted; it flushes once a piece is full.
