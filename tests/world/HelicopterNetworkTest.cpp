@@ -311,26 +311,28 @@ TEST(HelicopterCommands, AFloodOfFireRequestsStaysWithinTheCooldownAndTheCap)
     EXPECT_EQ(server.missiles().size(), Game::FlightModel::MaximumLiveMissiles);
 }
 
-// Player 2's kestrel placed 30 m up and flown a second at full lift, so that
-// a restart shows.
-Game::Helicopter* climbedKestrel(TestWorld& server)
-{
-    Game::Helicopter* h = server.spawn("kestrel", Math::Matrix(Math::Vector(0, 30, 0)), 2);
-    if (h) {
+// A server with player 2's kestrel placed 30 m up and flown a second at full
+// lift, so that a restart shows.
+class ClimbedKestrel : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        h = server.spawn("kestrel", Math::Matrix(Math::Vector(0, 30, 0)), 2);
+        ASSERT_NE(h, nullptr);
         h->GetState().lift = 1;
         server.seconds(1);
+        climbed = h->GetState().matrix.m[13];
+        ASSERT_GT(climbed, 32);
     }
-    return h;
-}
 
-TEST(HelicopterCommands, RestartFromTheOwnerOnlyAndOnlyOnTheServer)
+    TestWorld server{true};
+    Game::Helicopter* h = nullptr;
+    float climbed = 0;
+    Net::ReadDataStream none{nullptr, 0};
+};
+
+TEST_F(ClimbedKestrel, RestartFromTheOwnerOnlyAndOnlyOnTheServer)
 {
-    TestWorld server(true);
-    Game::Helicopter* h = climbedKestrel(server);
-    ASSERT_NE(h, nullptr);
-    const float climbed = h->GetState().matrix.m[13];
-    ASSERT_GT(climbed, 32);
-    Net::ReadDataStream none(nullptr, 0);
     EXPECT_TRUE(h->HandleFunctionCall(0, none, 3));
     EXPECT_EQ(h->GetState().matrix.m[13], climbed);
     EXPECT_EQ(h->GetState().lift, 1);
@@ -355,15 +357,8 @@ TEST(HelicopterCommands, RestartFromTheOwnerOnlyAndOnlyOnTheServer)
     c->FireMissileServer(2);
 }
 
-TEST(HelicopterCommands, ResetAndFireDoForTheOwnerWhatItsFunctionsDo)
+TEST_F(ClimbedKestrel, ResetAndFireDoForTheOwnerWhatItsFunctionsDo)
 {
-    TestWorld server(true);
-    Game::Helicopter* h = climbedKestrel(server);
-    ASSERT_NE(h, nullptr);
-    const float climbed = h->GetState().matrix.m[13];
-    ASSERT_GT(climbed, 32);
-    Net::ReadDataStream none(nullptr, 0);
-
     h->AcknowledgeNetTick(7);
     h->ResetHelicopter(none, 3);
     h->FireMissile(none, 3);
