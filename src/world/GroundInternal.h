@@ -40,8 +40,8 @@ inline void upload(GLenum target, unsigned& name, std::size_t bytes, const void*
 // other threads shade it at the swap), then shades each piece while the next
 // is prepared. Each piece has a cost of its own there: with pieces of 4096
 // quads, a frame of many small draws (tiles of one chunk each, seen far) took
-// twice as long as unflushed, while 8192 gains as much on the shipped maps and
-// costs those frames nothing. A flush changes no pixel.
+// about 1.7 times as long as unflushed, while 8192 gains as much on the
+// shipped maps and costs those frames nothing. A flush changes no pixel.
 constexpr unsigned long FlushQuads = 8192;
 
 // One ranged draw of count indexes from firstIndex over the bound arrays,
