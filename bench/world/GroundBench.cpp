@@ -22,11 +22,11 @@
 #include "os/Path.h"
 #include "support/GlCapture.h"
 #include "support/GlWindow.h"
+#include "support/MapSettings.h"
 #include "support/TempDir.h"
 #include "world/Ground.h"
 #include "world/World.h"
 #include "world/WorldHost.h"
-#include "xml/AttributeArray.h"
 #include "xml/Document.h"
 #include "xml/Element.h"
 #include "xml/ElementArray.h"
@@ -75,18 +75,7 @@ struct Scene {
                                                 document.root->Children(L"landscape").Get(0));
         ground->loadGraphics();
         skybox = std::make_unique<Gra::Skybox>(renderer, mapFile.get(), document.root->Children(L"skybox").Get(0));
-
-        // As the world reads them.
-        const Math::Vector zero(0, 0, 0, 1);
-        const XML::AttributeArray& fogElement = document.root->Children(L"fog").Get(0)->Attribs();
-        fogStart = fogElement.Float(L"begin", 100);
-        fogEnd = fogElement.Float(L"end", 200);
-        const Math::Vector c = fogElement.Vector(L"color", zero);
-        fog[0] = c.x, fog[1] = c.y, fog[2] = c.z, fog[3] = 1;
-        const XML::AttributeArray& first =
-            document.root->Children(L"starts").Get(0)->Children(L"pos").Get(0)->Attribs();
-        const Math::Vector r = first.Vector(L"rotation", zero), p = first.Vector(L"position", zero);
-        start = Math::EulerMatrix(r.x, r.y, r.z, p.x, p.y, p.z, Math::Degrees);
+        map = std::make_unique<TestSupport::MapSettings>(document.root);
     }
 
     // Makes this map the one the renderer draws.
@@ -94,7 +83,7 @@ struct Scene {
     {
         renderer->setGround(ground.get());
         renderer->setSkybox(skybox.get());
-        renderer->SetFogAttributes(fogStart, fogEnd, fog);
+        renderer->SetFogAttributes(map->fogBegin, map->fogEnd, map->fogColour);
         renderer->SetShowsFog(true);
     }
 
@@ -104,8 +93,7 @@ struct Scene {
     std::unique_ptr<OS::Path> mapFile;
     std::unique_ptr<Game::Ground> ground;
     std::unique_ptr<Gra::Skybox> skybox;
-    float fogStart = 0, fogEnd = 0, fog[4] = {0, 0, 0, 1};
-    Math::Matrix start;
+    std::unique_ptr<TestSupport::MapSettings> map;
 };
 
 Scene& scene(const std::string& mapId)
@@ -118,25 +106,14 @@ Scene& scene(const std::string& mapId)
     return *s;
 }
 
-// The chase camera of a helicopter held level at the start pose, lifted by
-// aboveStart, once it has come to rest: 10 up and 15 back, looking at the
-// helicopter.
-TestSupport::LookCamera chaseCamera(const Math::Matrix& start, float aboveStart)
-{
-    const Math::Vector forward = start.row(0), up = start.row(1);
-    const Math::Vector at(start(3, 0), start(3, 1) + aboveStart, start(3, 2), 1);
-    const Math::Vector eye(at.x + 10 * up.x - 15 * forward.x, at.y + 10 * up.y - 15 * forward.y,
-                           at.z + 10 * up.z - 15 * forward.z, 1);
-    return TestSupport::LookCamera(eye, at);
-}
-
 void BM_GroundFrame(benchmark::State& state, const std::string& mapId)
 {
     Scene& s = scene(mapId);
     s.show();
     const float aboveStart = float(state.range(0));
     const bool culled = state.range(1) != 0;
-    TestSupport::LookCamera camera = chaseCamera(s.start, aboveStart);
+    // The chase camera of a helicopter held level over the start, at rest.
+    TestSupport::LookCamera camera(s.map->ChaseEye(aboveStart), s.map->Held(aboveStart));
     s.renderer->setCamera(&camera);
     s.ground->setCulling(culled);
     for (auto _ : state) {

@@ -14,7 +14,7 @@
 #include "support/ErrorText.h"
 #include "support/GlCapture.h"
 #include "support/GlWindow.h"
-#include "xml/AttributeArray.h"
+#include "support/MapSettings.h"
 #include "xml/Document.h"
 #include "xml/Element.h"
 #include "xml/ElementArray.h"
@@ -429,23 +429,12 @@ TEST_F(GroundPicture, EachShippedMapMatchesFromTheChaseCameraNearTheGroundAnd300
         OS::Path mapFile(file.c_str());
         Game::Ground ground(world.get(), &mapFile, document.root->Children(L"landscape").Get(0));
         ground.loadGraphics();
-        const Math::Vector zero(0, 0, 0, 1);
-        const XML::AttributeArray& fog = document.root->Children(L"fog").Get(0)->Attribs();
-        const Math::Vector c = fog.Vector(L"color", zero);
-        const float colour[4] = {c.x, c.y, c.z, 1};
-        renderer->SetFogAttributes(fog.Float(L"begin", 100), fog.Float(L"end", 200), colour);
-        const XML::AttributeArray& first =
-            document.root->Children(L"starts").Get(0)->Children(L"pos").Get(0)->Attribs();
-        const Math::Vector r = first.Vector(L"rotation", zero), p = first.Vector(L"position", zero);
-        const Math::Matrix start = Math::EulerMatrix(r.x, r.y, r.z, p.x, p.y, p.z, Math::Degrees);
+        const TestSupport::MapSettings map(document.root);
+        renderer->SetFogAttributes(map.fogBegin, map.fogEnd, map.fogColour);
         std::vector<View> views;
-        for (float above : {10.0f, 300.0f}) {
-            const Math::Vector forward = start.row(0), up = start.row(1);
-            const Math::Vector at(start(3, 0), start(3, 1) + above, start(3, 2), 1);
-            views.push_back(View{Math::Vector(at.x + 10 * up.x - 15 * forward.x, at.y + 10 * up.y - 15 * forward.y,
-                                              at.z + 10 * up.z - 15 * forward.z, 1),
-                                 at, above < 100 ? "10 m above the start" : "300 m above the start"});
-        }
+        for (float above : {10.0f, 300.0f})
+            views.push_back(View{map.ChaseEye(above), map.Held(above),
+                                 above < 100 ? "10 m above the start" : "300 m above the start"});
         unsigned long culledQuads = 0, fullQuads = 0;
         compareCulledWithFull(ground, views, renderer->viewDistance, culledQuads, fullQuads, true);
         EXPECT_LT(culledQuads * 3, fullQuads);
