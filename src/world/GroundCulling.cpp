@@ -199,9 +199,7 @@ void Ground::renderCulled(const GroundGrid::TileRange& across, const GroundGrid:
         glColor4f(1, 1, 1, colour[3]);
     }
     glCullFace(GL_BACK);
-    // The last piece too, to be shaded while the frame's models are prepared.
-    if (frame.unflushed > 0)
-        glFlush();
+    flushLastPiece(frame);
 }
 
 void Ground::hideOccluded(unsigned band, const float modelview[16])

@@ -65,8 +65,7 @@ void Ground::render(const Math::Vector& eye, float viewDistance)
             ++frame.tiles;
         }
     glCullFace(GL_BACK);
-    if (frame.unflushed > 0)
-        glFlush();
+    flushLastPiece(frame);
 }
 
 } // namespace Game

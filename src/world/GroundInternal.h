@@ -64,6 +64,15 @@ inline void drawRange(unsigned lowest, unsigned highest, unsigned count, unsigne
     }
 }
 
+// After the frame's last terrain draw: its last piece too, to be shaded
+// while the frame's models are prepared.
+inline void flushLastPiece(Ground::DrawCount& counted)
+{
+    if (counted.unflushed > 0)
+        glFlush();
+    counted.unflushed = 0;
+}
+
 // One element list over the bound vertex arrays: a single ranged draw for all
 // of it, or one per run of visible chunks. An empty list draws nothing.
 inline void drawElements(unsigned buffer, unsigned count, unsigned lowest, unsigned highest,
