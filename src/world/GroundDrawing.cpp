@@ -43,8 +43,10 @@ void Ground::render(const Math::Vector& eye, float viewDistance)
     frame = FrameStatistics();
     if (!graphicsBuilt)
         return;
-    const GroundGrid::TileRange across = GroundGrid::Tiles(eye.x, originOffset.x, viewDistance, tileSize.x);
-    const GroundGrid::TileRange along = GroundGrid::Tiles(eye.z, originOffset.z, viewDistance, tileSize.z);
+    const GroundGrid::TileRange across = GroundGrid::Tiles(eye.x, originOffset.x, viewDistance, tileSize.x,
+                                                           GroundGrid::TileCap(chunkLayout.chunkColumns));
+    const GroundGrid::TileRange along = GroundGrid::Tiles(eye.z, originOffset.z, viewDistance, tileSize.z,
+                                                          GroundGrid::TileCap(chunkLayout.chunkRows));
     if (culling) {
         renderCulled(across, along);
         return;

@@ -438,17 +438,23 @@ void GroundGrid::CollectRuns(const std::vector<Span>& chunks, const std::vector<
     }
 }
 
-long GroundGrid::TileBound(float distance, float tile)
+long GroundGrid::TileCap(unsigned chunksAlongAxis)
+{
+    const long filling = FrameChunksPerAxis / long(std::max(chunksAlongAxis, 1u));
+    return std::clamp(filling, MinTilesPerAxis, MaxTilesPerAxis);
+}
+
+long GroundGrid::TileBound(float distance, float tile, long cap)
 {
     if (!(std::isfinite(distance) && std::isfinite(tile)) || !(tile > 0) || distance < 0)
         return 0;
     // In double, and compared before it becomes a long: a tiny tile makes
     // the quotient as large as a float allows.
     const double needed = std::ceil(2.0 * double(distance) / double(tile)) + 1;
-    return needed < double(MaxTilesPerAxis) ? long(needed) : MaxTilesPerAxis;
+    return needed < double(cap) ? long(needed) : cap;
 }
 
-GroundGrid::TileRange GroundGrid::Tiles(float eye, float offset, float distance, float tile)
+GroundGrid::TileRange GroundGrid::Tiles(float eye, float offset, float distance, float tile, long cap)
 {
     TileRange range;
     if (!(std::isfinite(eye) && std::isfinite(offset) && std::isfinite(distance) && std::isfinite(tile)) ||
@@ -463,7 +469,7 @@ GroundGrid::TileRange GroundGrid::Tiles(float eye, float offset, float distance,
         return range;
     range.first = long(low);
     range.last = long(high);
-    const long bound = TileBound(distance, tile);
+    const long bound = TileBound(distance, tile, cap);
     if (range.count() > bound) {
         const long middle = long(centre);
         range.first = std::max(range.first, middle - bound / 2);

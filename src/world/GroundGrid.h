@@ -60,6 +60,14 @@ struct GroundGrid {
     // culled and 0.2 to 0.3 s drawn whole (bench_world_ground's
     // BM_SmallTiles). It covers tiles of 40 m out to about 2500 m.
     static constexpr long MaxTilesPerAxis = 128;
+    // Tiles of many chunks are repeated fewer times: along one axis as many
+    // as fill FrameChunksPerAxis chunks, but never fewer than
+    // MinTilesPerAxis, enough to reach the view distance from tiles a
+    // quarter as wide as it. A map of small cells and many points then draws
+    // about as many chunks as one of small tiles, not 128 by 128 copies of
+    // its whole grid.
+    static constexpr long FrameChunksPerAxis = 128, MinTilesPerAxis = 9;
+    static long TileCap(unsigned chunksAlongAxis);
 
     // Throws Error unless the height map can make a grid: square, at least 2
     // by 2 and at most MaxSide by MaxSide.
@@ -220,22 +228,22 @@ struct GroundGrid {
 
     // How many tiles along one axis the view may need: enough to reach
     // distance on both sides of the eye, wherever it stands in its tile
-    // (ceil(2 distance / tile) + 1), but never more than MaxTilesPerAxis.
-    // 0 for numbers that place no tile.
-    static long TileBound(float distance, float tile);
+    // (ceil(2 distance / tile) + 1), but never more than cap. 0 for numbers
+    // that place no tile.
+    static long TileBound(float distance, float tile, long cap = MaxTilesPerAxis);
 
     // The tiles along one axis whose repetitions may lie within distance of
     // the eye: floor((eye + offset - distance) / tile) to floor((eye + offset
     // + distance) / tile), both included. Empty for non-finite input, a tile
     // that is not positive, or numbers beyond any tile the float positions
-    // can place; at most TileBound(distance, tile), kept around the eye's own
-    // tile.
+    // can place; at most TileBound(distance, tile, cap), kept around the
+    // eye's own tile.
     struct TileRange {
         long first = 0, last = -1;
         bool empty() const { return last < first; }
         long count() const { return empty() ? 0 : last - first + 1; }
     };
-    static TileRange Tiles(float eye, float offset, float distance, float tile);
+    static TileRange Tiles(float eye, float offset, float distance, float tile, long cap = MaxTilesPerAxis);
 };
 
 } // namespace Game

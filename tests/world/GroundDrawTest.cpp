@@ -235,6 +235,34 @@ TEST_F(GroundPicture, BadEyesAndDistancesDrawNoTileAndHugeDistancesStayBounded)
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 
+TEST_F(GroundPicture, ATileOfManyChunksIsRepeatedOnlyAsOftenAsAFrameAllows)
+{
+    // 129 by 129 points 1 cm apart: 16 chunks along each axis in a tile of
+    // 1.28 m, seen to 2000 m. Repeated as often as one-chunk tiles would be,
+    // a frame drew 128 by 128 copies of the whole grid.
+    map.picture("height.png", 129, 129, [](unsigned i, unsigned j) { return int((7 * i + 3 * j) % 256); });
+    map.picture("terrain.png", 129, 129, [](unsigned, unsigned) { return 0; });
+    map.flat("red.png", Red);
+    std::unique_ptr<Game::Ground> ground =
+        build(map.landscape("<landscape repeatMode=\"mirror\"><images height=\"height.png\" terrain=\"terrain.png\"/>"
+                            "<scale x=\"0.01\" y=\"1\" z=\"0.01\"/><origin x=\"0.5\" y=\"0\" z=\"0.5\"/>"
+                            "<texture src=\"red.png\"/></landscape>"));
+    const long cap = Game::GroundGrid::TileCap(16);
+    EXPECT_EQ(cap, Game::GroundGrid::MinTilesPerAxis);
+    TestSupport::LookCamera camera(Math::Vector(0, 3, 0), Math::Vector(5, 0, 0));
+    for (bool culled : {false, true}) {
+        SCOPED_TRACE(culled ? "culled" : "full");
+        ground->setCulling(culled);
+        frame(*ground, camera, Math::Vector(0, 3, 0), 2000);
+        EXPECT_LE(ground->lastFrame().tiles, unsigned(cap * cap));
+        EXPECT_LE(ground->lastFrame().quads, (unsigned long)(cap * cap) * 128 * 128);
+        if (!culled) {
+            EXPECT_EQ(ground->lastFrame().tiles, unsigned(cap * cap));
+        }
+    }
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
 // A bumpy map of 65 by 65 points, 8 m cells, with three layers by height.
 XML::Element* bumpyMap(MapFiles& map, const std::string& repeatMode)
 {

@@ -354,6 +354,30 @@ TEST(GroundTiles, SmallTilesReachTheViewDistanceOnBothSidesUpToTheCap)
     EXPECT_EQ(capped.first, 505 - GroundGrid::MaxTilesPerAxis / 2);
 }
 
+TEST(GroundTiles, TilesOfManyChunksAreCappedByTheChunksAFrameDraws)
+{
+    struct Case {
+        unsigned chunks;
+        long cap;
+    } cases[] = {
+        {0, GroundGrid::MaxTilesPerAxis},
+        {1, GroundGrid::MaxTilesPerAxis},
+        {2, 64},
+        {8, 16},
+        {14, GroundGrid::MinTilesPerAxis},
+        {32, GroundGrid::MinTilesPerAxis},
+        {512, GroundGrid::MinTilesPerAxis},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(GroundGrid::TileCap(c.chunks), c.cap) << c.chunks << " chunks";
+    // The cap binds only where the view needs more tiles.
+    EXPECT_EQ(GroundGrid::TileBound(2251, 2048, GroundGrid::TileCap(32)), 4);
+    EXPECT_EQ(GroundGrid::TileBound(2000, 1.28f, GroundGrid::TileCap(16)), GroundGrid::MinTilesPerAxis);
+    const GroundGrid::TileRange r = GroundGrid::Tiles(0, 0.64f, 2000, 1.28f, GroundGrid::TileCap(16));
+    EXPECT_EQ(r.count(), GroundGrid::MinTilesPerAxis);
+    EXPECT_EQ(r.first, -GroundGrid::MinTilesPerAxis / 2);
+}
+
 TEST(GroundTiles, MirrorScaleIsOneForEvenTilesAndMinusOneForOdd)
 {
     struct Case {
