@@ -270,9 +270,8 @@ bool Controller::takePacket(unsigned char* data, unsigned length, void* handle, 
     try {
         readPacket(stream, *peer, carriedOut);
         return true;
-    } catch (const Error& e) {
-        unreadableNotes.Print(std::string("-- Dropped a packet that could not be read: ") + e.what() + "\n");
     } catch (const std::exception& e) {
+        // Error is a std::exception too: one catch serves both.
         unreadableNotes.Print(std::string("-- Dropped a packet that could not be read: ") + e.what() + "\n");
     }
     // Dropped: not acknowledged, so the sender repeats what was not read.
