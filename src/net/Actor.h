@@ -31,8 +31,11 @@ public:
     virtual void WriteVariables(WriteDataStream& stream, bool isServer);
     virtual void ReadVariables(ReadDataStream& stream, bool isServer);
     virtual bool GetsReplicated();
-    // True when the handler has read its payload; false lets the controller
-    // skip it. from is the sending peer's player number.
+    // Carries out a call from the peer whose player number is from. stream
+    // holds this call's payload and nothing else, so a handler that reads
+    // less, or declines, leaves the packet's later calls as they were; the
+    // answer (true when the payload was read) is the handler's own business,
+    // and the controller does not look at it.
     virtual bool HandleFunctionCall(unsigned function, ReadDataStream& stream, unsigned from) = 0;
 
     // Player number of the side that controls the object.
