@@ -4,15 +4,11 @@
 #include <cstdio>
 #include <string>
 
-namespace {
-
-std::uint64_t steadyMilliseconds()
+std::uint64_t SteadyMilliseconds()
 {
     using namespace std::chrono;
     return std::uint64_t(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
-
-} // namespace
 
 void PrintDiagnostic(std::string_view text, DiagnosticStream stream)
 {
@@ -24,7 +20,7 @@ void PrintDiagnostic(std::string_view text, DiagnosticStream stream)
 }
 
 DiagnosticThrottle::DiagnosticThrottle(std::uint64_t intervalMilliseconds, Clock clock_)
-    : interval(intervalMilliseconds), clock(clock_ ? clock_ : steadyMilliseconds)
+    : interval(intervalMilliseconds), clock(clock_ ? clock_ : SteadyMilliseconds)
 {
 }
 

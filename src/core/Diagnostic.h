@@ -13,6 +13,9 @@ enum class DiagnosticStream { Output, Error };
 // Writes text exactly as given (add the end of line yourself) and flushes.
 void PrintDiagnostic(std::string_view text, DiagnosticStream stream = DiagnosticStream::Output);
 
+// Milliseconds of the steady clock: the clock of throttles that are given none.
+std::uint64_t SteadyMilliseconds();
+
 // One kind of diagnostic, printed at most once per interval. The first is
 // printed as it stands; those that follow within the interval are counted,
 // and the next one printed after it is followed by a line saying how many

@@ -44,15 +44,17 @@ unsigned callSize(const Controller::MessageCall& call, unsigned sequence)
 
 } // namespace
 
-Controller::Controller(ServerTransport* connection, TimeOutCallback callback, void* data)
+Controller::Controller(ServerTransport* connection, TimeOutCallback callback, void* data, Clock clock_)
     : nextActorId(1), isServer(true), server(connection), client(nullptr), writerCount(0), timeOutCallback(callback),
-      timeOutData(data), nextPlayerNumber(2)
+      timeOutData(data), nextPlayerNumber(2), clock(clock_ ? clock_ : SteadyMilliseconds),
+      unreadableNotes(1000, clock), oversizedCallNotes(1000, clock)
 {
 }
 
-Controller::Controller(ClientTransport* connection, TimeOutCallback callback, void* data)
+Controller::Controller(ClientTransport* connection, TimeOutCallback callback, void* data, Clock clock_)
     : nextActorId(1), isServer(false), server(nullptr), client(connection), writerCount(0), timeOutCallback(callback),
-      timeOutData(data), nextPlayerNumber(2)
+      timeOutData(data), nextPlayerNumber(2), clock(clock_ ? clock_ : SteadyMilliseconds),
+      unreadableNotes(1000, clock), oversizedCallNotes(1000, clock)
 {
     Peer& peer = peers[serverHandle];
     peer.handle = serverHandle;

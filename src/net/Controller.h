@@ -122,9 +122,12 @@ public:
     };
 
     typedef void (*TimeOutCallback)(unsigned number, void* data);
+    // Milliseconds of a monotonic clock, for the throttles of its notes;
+    // null is the steady clock, and tests hand in their own.
+    using Clock = DiagnosticThrottle::Clock;
 
-    Controller(ServerTransport* connection, TimeOutCallback callback, void* data);
-    Controller(ClientTransport* connection, TimeOutCallback callback, void* data);
+    Controller(ServerTransport* connection, TimeOutCallback callback, void* data, Clock clock = nullptr);
+    Controller(ClientTransport* connection, TimeOutCallback callback, void* data, Clock clock = nullptr);
     ~Controller();
     Controller(const Controller&) = delete;
     Controller& operator=(const Controller&) = delete;
@@ -185,6 +188,7 @@ private:
     TimeOutCallback timeOutCallback;
     void* timeOutData;
     unsigned nextPlayerNumber;
+    Clock clock;
     // Each kind of note that what arrives can repeat, about once a second.
     DiagnosticThrottle unreadableNotes;
     DiagnosticThrottle oversizedCallNotes;

@@ -11,7 +11,6 @@
 #include <random>
 #include <set>
 #include <algorithm>
-#include <chrono>
 #include <functional>
 
 using namespace NetTest;
@@ -73,6 +72,13 @@ private:
     unsigned count = 0;
     std::vector<std::pair<unsigned, Bytes>> pending;
 };
+
+// The clock handed to controllers under test: milliseconds the test sets.
+std::uint64_t testNow = 0;
+std::uint64_t testClock()
+{
+    return testNow;
+}
 
 struct TimeOut {
     unsigned number;
@@ -1048,38 +1054,40 @@ TEST(Controller, JunkFromAPlayersAddressDoesNotUseUpItsShare)
     testing::internal::GetCapturedStdout();
 }
 
-TEST(Controller, NotesOfDroppedPacketsAreHeldToAboutOneASecond)
+TEST(Controller, NotesOfDroppedPacketsAreHeldToOneASecond)
 {
     // Thousands of packets that cannot be read, from a player and from new
-    // senders: the first note is printed whole, then about one a second.
+    // senders, over ten seconds of 20 ms frames: the first note is printed
+    // whole, then one a second, each with the count of those held back.
     FakeServer net;
-    Net::Controller server(&net, nullptr, nullptr);
+    Net::Controller server(&net, nullptr, nullptr, testClock);
     Recorder world(0, 0);
     server.SetObjectForActor(&world, 0);
+    testNow = 0;
     join(net, server, 0);
-    const auto start = std::chrono::steady_clock::now();
     testing::internal::CaptureStdout();
-    unsigned sequence = 2;
+    // The player's next number, as a dropped packet leaves the number taken.
+    const Bytes cut = PacketBuilder(2, 0).calls({{1, 0, 7, stringPayload("cut short")}}).bytes();
     for (unsigned frame = 0; frame < 500; ++frame) {
+        testNow = 20 * frame;
         for (unsigned i = 0; i < 10; ++i) {
-            const Bytes cut = PacketBuilder(sequence++, 0).calls({{1, 0, 7, stringPayload("cut short")}}).bytes();
             net.deliver(i % 4, Bytes(cut.begin(), cut.end() - 3));
         }
         net.deliver(1 + frame % 3, Bytes{1, 2});
         server.Synchronise();
     }
     const std::string out = testing::internal::GetCapturedStdout();
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_THAT(out, ::testing::StartsWith("-- Dropped a packet that could not be read: "));
     EXPECT_THAT(out.substr(0, out.find("-- ", 3)), HasSubstr("Trying to skip to behind end of data"));
-    // A note per second and the first; the held-back count follows a note.
     const auto count = [&](const std::string& text) {
         long n = 0;
         for (std::size_t at = out.find(text); at != std::string::npos; at = out.find(text, at + 1))
             ++n;
         return n;
     };
-    EXPECT_LE(count("-- Dropped a packet"), long(seconds) + 2) << out;
-    EXPECT_LE(count("held back"), long(seconds) + 2) << out;
+    // At 0, 1000, ..., 9000 ms; every one after the first says how many
+    // were held back since the one before (11 a frame, 50 frames a second).
+    EXPECT_EQ(count("-- Dropped a packet"), 10) << out;
+    EXPECT_EQ(count("-- (549 more of this kind held back)"), 9) << out;
     EXPECT_TRUE(world.calls.empty());
 }
