@@ -247,14 +247,29 @@ bool Controller::takePacket(unsigned char* data, unsigned length, void* handle, 
         handle = serverHandle;
     Peer* peer = PeerForHandle(handle);
     const bool fresh = isServer && (!known || !peer);
-    // Whether the packet is plausibly the peer's next shows in its first
-    // bytes; junk goes before anything has changed, and a new sender whose
-    // first packet it is gets neither peer nor slot.
-    if (length < headerSize || !plausible(fresh ? nullptr : peer, sequenceOf(data))) {
-        if (length < headerSize)
-            unreadableNotes.Print("-- Dropped a packet that could not be read: too short for its header\n");
+    // Whether the packet continues the peer's line shows in its first bytes;
+    // junk goes before anything has changed, and a new sender whose first
+    // packet it is gets neither peer nor slot.
+    Admission admission = Admission::Refuse;
+    if (length < headerSize)
+        unreadableNotes.Print("-- Dropped a packet that could not be read: too short for its header\n");
+    else if (sequenceOf(data) == 0)
+        admission = Admission::Refuse;
+    else
+        admission = fresh ? Admission::Take : admit(*peer, sequenceOf(data));
+    if (admission == Admission::Refuse) {
         if (fresh && !peer)
             server->DisconnectClient(handle);
+        return false;
+    }
+    if (admission == Admission::ReadCalls) {
+        ReadDataStream stream(data, length);
+        bool carriedOut = false;
+        try {
+            readPacket(stream, *peer, carriedOut, true);
+        } catch (const std::exception& e) {
+            noteUnreadable(e);
+        }
         return false;
     }
     if (fresh) {
@@ -266,37 +281,82 @@ bool Controller::takePacket(unsigned char* data, unsigned length, void* handle, 
         peer = PeerForHandle(handle);
     }
 
-    ReadDataStream stream(data, length);
     const unsigned previousIncoming = peer->incomingSequence;
+    // A line taken back from behind the believed one is the peer's own
+    // resumed: it starts from the calls read before the believed line began.
+    const bool takenBack = admission == Admission::TakeNewLine && before(sequenceOf(data), previousIncoming) &&
+                           peer->lineTaken && peer->packetsOnLine <= TimeOutPackets;
+    if (takenBack)
+        peer->lastCall = peer->lineStart;
+    const CallMark lineStart = peer->lastCall;
+
+    ReadDataStream stream(data, length);
     bool carriedOut = false;
     try {
-        readPacket(stream, *peer, carriedOut);
+        readPacket(stream, *peer, carriedOut, false);
+        for (CandidateLine& candidate : peer->candidates)
+            candidate.used = false;
+        ++peer->packetsOnLine;
+        if (admission == Admission::TakeNewLine) {
+            peer->lineStart = lineStart;
+            peer->lineTaken = true;
+            peer->packetsOnLine = 0;
+        }
         return true;
     } catch (const std::exception& e) {
-        // Error is a std::exception too: one catch serves both.
-        unreadableNotes.Print(std::string("-- Dropped a packet that could not be read: ") + e.what() + "\n");
+        noteUnreadable(e);
     }
     // Dropped: not acknowledged, so the sender repeats what was not read.
     peer = PeerForHandle(handle);
     if (!peer)
         return false;
     peer->incomingSequence = previousIncoming;
+    // Calls it carried out stay carried out, on whichever line comes next.
+    if (takenBack)
+        peer->lineStart = peer->lastCall;
     if (fresh)
         forgetNewcomer(handle, carriedOut);
     return false;
 }
 
-bool Controller::plausible(const Peer* peer, unsigned sequence) const
+void Controller::noteUnreadable(const std::exception& e)
 {
-    if (sequence == 0)
-        return false;
-    // A new sender starts wherever it is: it may have been sending long
-    // before this side listened.
-    if (!peer)
-        return true;
-    // Newer than the newest taken (a duplicate or an overtaken packet is
-    // not), and not further ahead than loss can explain.
-    return before(peer->incomingSequence, sequence) && sequence - peer->incomingSequence <= SequenceWindow;
+    // Error is a std::exception too: one catch serves both.
+    unreadableNotes.Print(std::string("-- Dropped a packet that could not be read: ") + e.what() + "\n");
+}
+
+Controller::Admission Controller::admit(Peer& peer, unsigned sequence)
+{
+    const unsigned newest = peer.incomingSequence;
+    if (before(newest, sequence) && sequence - newest <= ContinuationWindow)
+        return Admission::Take;
+    if (!before(newest, sequence) && newest - sequence < ContinuationWindow)
+        return newest == 0 ? Admission::Refuse : Admission::ReadCalls;
+    const unsigned distance = before(newest, sequence) ? sequence - newest : newest - sequence;
+    if (distance > SequenceWindow)
+        return Admission::Refuse;
+
+    const std::uint64_t now = clock();
+    CandidateLine* replaced = nullptr;
+    for (CandidateLine& candidate : peer.candidates) {
+        if (!candidate.used) {
+            if (!replaced || replaced->used)
+                replaced = &candidate;
+            continue;
+        }
+        if (before(candidate.newest, sequence) && sequence - candidate.newest <= ContinuationWindow) {
+            candidate.newest = sequence;
+            candidate.continuedAt = now;
+            return now - candidate.begunAt >= NewLineDelayMilliseconds ? Admission::TakeNewLine : Admission::Refuse;
+        }
+        // A copy of a packet the candidate holds already.
+        if (!before(sequence, candidate.first) && !before(candidate.newest, sequence))
+            return Admission::Refuse;
+        if (!replaced || (replaced->used && candidate.continuedAt < replaced->continuedAt))
+            replaced = &candidate;
+    }
+    *replaced = CandidateLine{true, sequence, sequence, now, now};
+    return Admission::Refuse;
 }
 
 void Controller::forgetNewcomer(void* handle, bool carriedOut)
@@ -318,14 +378,17 @@ void Controller::forgetNewcomer(void* handle, bool carriedOut)
     peers.erase(handle);
 }
 
-void Controller::readPacket(ReadDataStream& stream, Peer& peer, bool& carriedOut)
+void Controller::readPacket(ReadDataStream& stream, Peer& peer, bool& carriedOut, bool late)
 {
     unsigned sequence;
     stream.Read(sequence);
-    peer.incomingSequence = sequence;
+    if (!late)
+        peer.incomingSequence = sequence;
 
     unsigned acknowledgement;
     stream.Read(acknowledgement);
+    if (late)
+        acknowledgement = 0;
     // Taken only when it lies between the last one taken and the last packet
     // sent: a garbled or forged acknowledgement must not make the peer look
     // silent.
@@ -340,6 +403,7 @@ void Controller::readPacket(ReadDataStream& stream, Peer& peer, bool& carriedOut
 
     unsigned callCount;
     stream.ReadVarint(callCount);
+    CallMark& mark = peer.lastCall;
     unsigned groupSequence = 0, groupIndex = 0;
     for (unsigned i = 0; i < callCount; ++i) {
         unsigned callSequence, actorId, function, callLength;
@@ -347,16 +411,16 @@ void Controller::readPacket(ReadDataStream& stream, Peer& peer, bool& carriedOut
         stream.ReadVarint(actorId);
         stream.ReadVarint(function);
         stream.ReadVarint(callLength);
+        if (before(sequence, callSequence))
+            throw VT_ERROR("A call is numbered after the packet that carries it");
         if (i == 0 || callSequence != groupSequence) {
             groupSequence = callSequence;
             groupIndex = 0;
         } else {
             ++groupIndex;
         }
-        const bool seen =
-            peer.lastCallSequence != 0 &&
-            (before(callSequence, peer.lastCallSequence) ||
-             (callSequence == peer.lastCallSequence && groupIndex < peer.callsReadOfSequence));
+        const bool seen = mark.sequence != 0 && (before(callSequence, mark.sequence) ||
+                                                 (callSequence == mark.sequence && groupIndex < mark.index));
         if (seen) {
             stream.Skip(callLength);
             continue;
@@ -367,13 +431,14 @@ void Controller::readPacket(ReadDataStream& stream, Peer& peer, bool& carriedOut
             throw VT_ERROR("Trying to skip to behind end of data");
         ReadDataStream payload(stream.GetData() + stream.GetPosition(), callLength);
         stream.Skip(callLength);
-        peer.lastCallSequence = callSequence;
-        peer.callsReadOfSequence = groupIndex + 1;
+        mark = CallMark{callSequence, groupIndex + 1};
         if (Actor* actor = ObjectForActor(actorId)) {
             carriedOut = true;
             actor->HandleFunctionCall(function, payload, peer.peerNumber);
         }
     }
+    if (late)
+        return;
 
     unsigned entries;
     stream.ReadVarint(entries);

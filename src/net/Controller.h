@@ -32,13 +32,34 @@
 // - No packet exceeds MaximumPayloadSize. Calls that do not fit wait for a
 //   later packet; a call's sequence is the number of the first packet that
 //   carries it. Variable entries that do not fit are rotated across frames.
-// - A packet is taken only when its number is plausibly the peer's next:
-//   newer than the newest taken, in serial-number arithmetic across the
-//   wrap, by at most SequenceWindow. Any other packet is dropped before it
-//   changes anything, so one forged or garbled datagram cannot move a peer's
-//   numbers out of reach of its real packets. Only a new sender on the server
-//   starts from whatever number its first packet has. Packet numbers skip 0,
-//   which an acknowledgement uses for "nothing received".
+// - A packet is taken only when it continues the peer's line: newer than
+//   the newest taken, in serial-number arithmetic across the wrap, by at
+//   most ContinuationWindow. Packet numbers are predictable (they start at 1
+//   and rise with the frames), so a number alone proves nothing; what a
+//   blind forger cannot fake is a line that goes on while the real one is
+//   silent. A packet elsewhere within SequenceWindow, ahead or behind, is
+//   held unread as the start of a candidate line; the line moves to a
+//   candidate only when a later packet continues it, NewLineDelay or more
+//   after it began, and no packet of the believed line has been taken
+//   meanwhile (each one taken forgets every candidate). So a real line
+//   resumes after a long loss, and even a forged run that took over while
+//   the peer was silent gives way once the peer's own packets go on again.
+//   Until a client has taken a packet from its server, its line is at 0: the
+//   server's first answer is 1, and a forged first answer is only a
+//   candidate. Only a new sender on the server starts from whatever number
+//   its first packet has. Packet numbers skip 0, which an acknowledgement
+//   uses for "nothing received".
+// - A packet of the believed line that comes after a newer one (up to
+//   ContinuationWindow behind the newest taken, or a copy of the newest) has
+//   only its calls read: for a peer's copies and stragglers that carries out
+//   nothing, since every call they carry a newer packet carried too, but a
+//   forged packet that took a number first cannot take with it the calls of
+//   the peer's packets it overtook. Its acknowledgement and variables are
+//   older than the newest taken's and are not read.
+// - A call numbered after the packet that carries it cannot be the peer's,
+//   whose calls take the number of the first packet that carried them: the
+//   packet is dropped as unreadable. Calls carried out while the line was a
+//   forger's do not hide the peer's own when its line is taken back.
 // - An acknowledgement never moves backwards and never names a packet not
 //   yet sent; one that does is ignored (the rest of its packet is read).
 // - A flood must not starve anyone: each Synchronise drains the socket up to
@@ -66,6 +87,9 @@
 #include "core/hash.h"
 #include "net/Connection.h"
 
+#include <array>
+#include <cstdint>
+#include <exception>
 #include <list>
 #include <memory>
 #include <unordered_map>
@@ -81,11 +105,21 @@ public:
     static constexpr unsigned TimeOutPackets = 120;
     static constexpr unsigned MaximumDatagramsPerFrame = 4096;
     static constexpr unsigned MaximumPacketsPerPeerPerFrame = 4;
-    // How far ahead of the newest packet taken from a peer the next may lie.
-    // Within the time-out a live peer's numbers jump by at most
-    // TimeOutPackets + 1 (the packets lost in between); anything further is
-    // not that peer's next packet but a forged or garbled one.
+    // How far ahead of the newest packet taken the next packet of a live line
+    // may lie: what the share of a frame or two leaves unread, or a short loss.
+    static constexpr unsigned ContinuationWindow = 2 * MaximumPacketsPerPeerPerFrame;
+    // How far from the newest packet taken a candidate line may start. Within
+    // the time-out a live peer's numbers jump by at most TimeOutPackets + 1
+    // (the packets lost in between); anything further is not that peer's but
+    // a forged or garbled one, and is dropped.
     static constexpr unsigned SequenceWindow = 1024;
+    // How long a candidate line must have gone on, with the believed one
+    // silent, before it is believed: several frames of a live sender, far
+    // less than the time-out, which a real line after a long loss must beat.
+    static constexpr unsigned NewLineDelayMilliseconds = 100;
+    // Candidate lines held per peer; when all are in use the one continued
+    // longest ago gives way, so a live line outlasts lone forged guesses.
+    static constexpr unsigned CandidateLines = 16;
 
     struct MessageCall {
         unsigned sequence;
@@ -96,6 +130,23 @@ public:
         // Whether a packet has carried the call; until then its sequence is
         // only the packet expected to carry it.
         bool carried = false;
+    };
+
+    // What tells a peer's calls carried out from the new ones: the last call
+    // read, by (sequence, index among the calls of that sequence). Calls
+    // travel in queue order, and calls of one sequence always together.
+    struct CallMark {
+        unsigned sequence = 0;
+        unsigned index = 0;
+    };
+
+    // A run of packet numbers away from the believed line, held unread.
+    struct CandidateLine {
+        bool used = false;
+        unsigned first = 0;
+        unsigned newest = 0;
+        std::uint64_t begunAt = 0;
+        std::uint64_t continuedAt = 0;
     };
 
     struct Peer {
@@ -109,11 +160,16 @@ public:
         // times out like any peer, whatever a later packet says.
         bool answered = false;
 
-        // The last call of this peer read: calls travel in queue order, and
-        // calls of one sequence always travel together, so (sequence, index
-        // among the calls of that sequence) orders them.
-        unsigned lastCallSequence = 0;
-        unsigned callsReadOfSequence = 0;
+        CallMark lastCall;
+        // The mark when the believed line was taken from a candidate, and
+        // the packets taken on it since. A line taken back from behind a
+        // young one starts from that mark again, so that calls a forged line
+        // carried out cannot hide the peer's own; a line that has gone on
+        // for a time-out's worth of packets is the peer's.
+        CallMark lineStart;
+        bool lineTaken = false;
+        unsigned packetsOnLine = 0;
+        std::array<CandidateLine, CandidateLines> candidates;
         // Where the rotation of variable entries goes on when a packet
         // cannot take them all.
         unsigned variableCursor = 0;
@@ -165,12 +221,17 @@ private:
     void queueCall(Peer& peer, unsigned actor, unsigned function, unsigned length, const unsigned char* data);
     // ReadPacket's work: true when the packet was taken.
     bool takePacket(unsigned char* data, unsigned length, void* handle, bool known);
-    // Whether a packet of this number may be taken from the peer (null for a
-    // new sender).
-    bool plausible(const Peer* peer, unsigned sequence) const;
+    // Refuse: dropped unread. Take: the line goes on. TakeNewLine: a
+    // candidate line is believed from this packet on. ReadCalls: a packet of
+    // the line that came after a newer one; only its calls are read.
+    enum class Admission { Refuse, Take, TakeNewLine, ReadCalls };
+    // What to do with a packet of this number from a known peer; holds or
+    // continues a candidate line on the way.
+    Admission admit(Peer& peer, unsigned sequence);
     // Sets carriedOut once a handler has been called, even if the packet
-    // then fails.
-    void readPacket(ReadDataStream& stream, Peer& peer, bool& carriedOut);
+    // then fails. A late packet changes neither the numbers nor variables.
+    void readPacket(ReadDataStream& stream, Peer& peer, bool& carriedOut, bool late);
+    void noteUnreadable(const std::exception& e);
     // Undoes the peer made for a new sender whose first packet was not taken.
     void forgetNewcomer(void* handle, bool carriedOut);
     unsigned newPlayerNumber() const;

@@ -95,20 +95,23 @@ struct Match {
     FakeServer serverNet;
     FakeClient clientNet;
     std::vector<unsigned> serverTimeOuts, clientTimeOuts;
-    Net::Controller server{&serverNet, recordTimeOut, &serverTimeOuts};
-    Net::Controller client{static_cast<Net::ClientTransport*>(&clientNet), recordTimeOut, &clientTimeOuts};
+    Net::Controller server{&serverNet, recordTimeOut, &serverTimeOuts, testClock};
+    Net::Controller client{static_cast<Net::ClientTransport*>(&clientNet), recordTimeOut, &clientTimeOuts, testClock};
     Recorder serverWorld{0, 0}, clientWorld{0, 0};
     Channel up, down;
     unsigned frame = 0;
 
     Match()
     {
+        testNow = 0;
         server.SetObjectForActor(&serverWorld, 0);
         client.SetObjectForActor(&clientWorld, 0);
     }
 
+    // One frame of both sides, 16 ms after the one before.
     void step()
     {
+        testNow = 16 * frame;
         client.Synchronise();
         for (const Bytes& p : clientNet.sent)
             up.push(p, frame);
@@ -491,9 +494,9 @@ TEST(Controller, OnePeerIsReadAFewPacketsAFrameAndTheRestDrainedUnread)
     EXPECT_EQ(server.PeerWithNumber(2)->incomingSequence, Net::Controller::MaximumPacketsPerPeerPerFrame);
     EXPECT_EQ(net.sent.size(), 1u);
     // The next frame reads that peer again.
-    net.deliver(0, PacketBuilder(1001, 0).varint(0).varint(0).bytes());
+    net.deliver(0, PacketBuilder(5, 0).varint(0).varint(0).bytes());
     server.Synchronise();
-    EXPECT_EQ(server.PeerWithNumber(2)->incomingSequence, 1001u);
+    EXPECT_EQ(server.PeerWithNumber(2)->incomingSequence, 5u);
 }
 
 TEST(Controller, DatagramsDrainedPerFrameAreBounded)
@@ -882,6 +885,8 @@ TEST(Controller, CountsTheCallsStillQueuedForOnePeerActorAndFunction)
 
 namespace {
 
+const char* const forgedText = "forged";
+
 // An honest client plays `frames` frames with the server, saying something
 // every few frames; before some frames forge(frame) puts datagrams in
 // either side's inbox ahead of the honest ones. Every call must arrive
@@ -906,8 +911,18 @@ void honestGameBeside(Match& m, unsigned frames, Forge forge)
     }
     for (int f = 0; f < 5; ++f)
         m.step();
-    EXPECT_EQ(m.serverWorld.calls, toServer);
-    EXPECT_EQ(m.clientWorld.calls, toClient);
+    // A forged packet that is taken is carried out as the peer's own; what
+    // counts is that the honest calls all arrive, once each and in order.
+    const auto honest = [](std::vector<Recorder::Call> calls) {
+        calls.erase(std::remove_if(calls.begin(), calls.end(),
+                                   [](const Recorder::Call& c) { return c.payload == forgedText; }),
+                    calls.end());
+        return calls;
+    };
+    EXPECT_EQ(honest(m.serverWorld.calls).size(), toServer.size()) << "honest calls that reached the server";
+    EXPECT_EQ(honest(m.clientWorld.calls).size(), toClient.size()) << "honest calls that reached the client";
+    EXPECT_EQ(honest(m.serverWorld.calls), toServer);
+    EXPECT_EQ(honest(m.clientWorld.calls), toClient);
     EXPECT_TRUE(m.serverTimeOuts.empty());
     EXPECT_TRUE(m.clientTimeOuts.empty());
     ASSERT_NE(m.server.PeerWithNumber(2), nullptr);
@@ -1090,4 +1105,155 @@ TEST(Controller, NotesOfDroppedPacketsAreHeldToOneASecond)
     EXPECT_EQ(count("-- Dropped a packet"), 10) << out;
     EXPECT_EQ(count("-- (549 more of this kind held back)"), 9) << out;
     EXPECT_TRUE(world.calls.empty());
+}
+
+namespace {
+
+// What a blind forger sends in one frame: the datagrams, and whether they go
+// to the client (from the server's address) or to the server (from the
+// player's).
+struct Forgery {
+    const char* name;
+    bool atClient;
+    std::function<std::vector<Bytes>(unsigned frame, Match& m)> datagrams;
+};
+
+// The newest packet number the forged side has taken from the other.
+unsigned newestTaken(Match& m, bool atClient)
+{
+    const Net::Controller::Peer* peer = atClient ? m.client.PeerWithNumber(0) : m.server.PeerWithNumber(2);
+    return peer ? peer->incomingSequence : 0;
+}
+
+// Numbers from first to last in steps of step, eight a frame, round and round.
+std::function<std::vector<Bytes>(unsigned, Match&)> walk(unsigned first, unsigned step, unsigned last)
+{
+    return [=](unsigned frame, Match&) {
+        std::vector<Bytes> out;
+        const unsigned count = (last - first) / step + 1;
+        for (unsigned i = 0; i < 8; ++i)
+            out.push_back(header(first + step * ((8 * frame + i) % count), 0));
+        return out;
+    };
+}
+
+void forgeBeside(Match& m, const Forgery& forgery)
+{
+    honestGameBeside(m, 400, [&](unsigned f) {
+        // At the server, once the player has joined: before, the forger
+        // would be the first sender at that address, a client of its own.
+        if (!forgery.atClient && !m.server.PeerWithNumber(2))
+            return;
+        for (const Bytes& d : forgery.datagrams(f, m)) {
+            if (forgery.atClient)
+                m.clientNet.inbox.push_back(d);
+            else
+                m.serverNet.deliver(0, d);
+        }
+    });
+}
+
+} // namespace
+
+TEST(Controller, BlindForgeriesCostAtMostThePacketsTheyDisplace)
+{
+    const auto aheadOnce = [](unsigned frame, Match& m) {
+        return frame == 20 ? std::vector<Bytes>{header(newestTaken(m, false) + 1000, 0)} : std::vector<Bytes>{};
+    };
+    const auto aheadOnceAtClient = [](unsigned frame, Match& m) {
+        return frame == 20 ? std::vector<Bytes>{header(newestTaken(m, true) + 1000, 0)} : std::vector<Bytes>{};
+    };
+    // Eight lines that each go on one number a frame, as a real sender's do.
+    const auto runs = [](unsigned frame, Match&) {
+        std::vector<Bytes> out;
+        for (unsigned k = 1; k <= 8; ++k)
+            out.push_back(header(1024 * k + frame, 0));
+        return out;
+    };
+    // Just ahead of the player, so taken, with a call numbered far beyond
+    // the packet: were it carried out, the player's own calls would look old.
+    const auto callFromTheFuture = [](unsigned frame, Match& m) {
+        if (frame != 30)
+            return std::vector<Bytes>{};
+        return std::vector<Bytes>{PacketBuilder(newestTaken(m, false) + 1, 0)
+                                      .calls({{0x7FFFFFF0u, 0, 999, stringPayload(forgedText)}})
+                                      .varint(0)
+                                      .bytes()};
+    };
+    const std::vector<Forgery> forgeries = {
+        {"one datagram 1,000 ahead, at the server", false, aheadOnce},
+        {"one datagram 1,000 ahead, at the client", true, aheadOnceAtClient},
+        {"a walk of 1,024 to 65,536 in steps of 1,024, at the server", false, walk(1024, 1024, 65536)},
+        {"a walk of 1,024 to 65,536 in steps of 1,024, at the client", true, walk(1024, 1024, 65536)},
+        {"a walk of 100 to 6,400 in steps of 100, at the server", false, walk(100, 100, 6400)},
+        {"a walk of 100 to 6,400 in steps of 100, at the client", true, walk(100, 100, 6400)},
+        {"runs that go on beside the real line, at the server", false, runs},
+        {"runs that go on beside the real line, at the client", true, runs},
+        {"a call numbered after its packet, at the server", false, callFromTheFuture},
+    };
+    for (const Forgery& forgery : forgeries) {
+        SCOPED_TRACE(forgery.name);
+        Match m;
+        forgeBeside(m, forgery);
+        EXPECT_EQ(m.server.PeerCount(), 1u);
+    }
+}
+
+TEST(Controller, AForgedFirstAnswerDoesNotHoldAJoiningClient)
+{
+    struct Case {
+        const char* name;
+        std::vector<Bytes> first, second;
+    };
+    const std::vector<Case> cases = {
+        {"1,024", {header(1024, 0)}, {}},
+        {"1,000", {header(1000, 0)}, {}},
+        {"1,024 acknowledging the client's first packet", {header(1024, 1)}, {}},
+        {"1,024, then 1,025 a frame later", {header(1024, 0)}, {header(1025, 0)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Match m;
+        // Ahead of the server's first answer.
+        forgeBeside(m, {c.name, true, [&](unsigned frame, Match&) {
+                            return frame == 0 ? c.first : frame == 1 ? c.second : std::vector<Bytes>{};
+                        }});
+        // No time-out, so no new player: the client is still the first.
+        EXPECT_EQ(m.server.PeerCount(), 1u);
+    }
+}
+
+TEST(Controller, AHundredPacketsLostOneWayAndTheGameGoesOn)
+{
+    for (const bool up : {true, false}) {
+        SCOPED_TRACE(up ? "from the client" : "from the server");
+        Match m;
+        (up ? m.up : m.down).rules = all(50, 149, Fate::Drop);
+        honestGameBeside(m, 400, [](unsigned) {});
+    }
+}
+
+TEST(Controller, AForgedRunThatTookOverWhileThePlayerWasSilentGivesWayToIt)
+{
+    // The player's packets are lost for half a second; meanwhile a forger's
+    // run, carrying calls, goes on one a frame and is taken as the player's
+    // line. When the player's packets come again, behind the forged numbers,
+    // its line is taken back, and none of its own calls is lost for the
+    // forged ones carried out meanwhile.
+    Match m;
+    m.up.rules = all(100, 130, Fate::Drop);
+    unsigned base = 0;
+    bool forgedLineTaken = false;
+    testing::internal::CaptureStdout();
+    honestGameBeside(m, 400, [&](unsigned f) {
+        if (f == 100)
+            base = newestTaken(m, false) + 600;
+        if (f >= 100 && f <= 135) {
+            const unsigned n = base + (f - 100);
+            m.serverNet.deliver(0, PacketBuilder(n, 0).calls({{n, 0, 999, stringPayload(forgedText)}}).varint(0).bytes());
+        }
+        forgedLineTaken = forgedLineTaken || newestTaken(m, false) >= base + 5;
+    });
+    testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(forgedLineTaken) << "the forged run was never taken, so this shows nothing";
 }

@@ -149,16 +149,29 @@ TEST(Loopback, JunkDatagramsLeaveTheServerServingClients)
     Player late(connection.GetPort());
     say(late.controller, 0, "late");
     say(early.controller, 0, "still here");
-    ASSERT_TRUE(runUntil(server, {&early, &late}, [&] { return serverWorld.calls.size() >= 3; }));
+    // The junk's senders hold slots, and junk that happens to read as a
+    // packet is carried out as theirs: only the players' own calls count.
+    const auto saidBy = [&](unsigned number) {
+        std::vector<std::string> texts;
+        for (const Recorder::Call& c : serverWorld.calls)
+            if (c.function == 0 && c.from == number)
+                texts.push_back(c.payload);
+        return texts;
+    };
+    const unsigned earlyNumber = serverWorld.calls[0].from;
+    const auto lateNumber = [&] {
+        for (const Recorder::Call& c : serverWorld.calls)
+            if (c.payload == "late")
+                return c.from;
+        return 0u;
+    };
+    ASSERT_TRUE(runUntil(server, {&early, &late},
+                         [&] { return lateNumber() != 0 && saidBy(earlyNumber).size() == 2; }));
     say(server, 1, "to all");
     ASSERT_TRUE(runUntil(server, {&early, &late}, [&] { return late.world.calls.size() == 1; }));
     ASSERT_TRUE(settle(server, {&early, &late}));
-    std::vector<std::string> texts;
-    for (const Recorder::Call& c : serverWorld.calls)
-        if (c.function == 0)
-            texts.push_back(c.payload);
-    std::sort(texts.begin() + 1, texts.end());
-    EXPECT_EQ(texts, (std::vector<std::string>{"early", "late", "still here"}));
+    EXPECT_EQ(saidBy(earlyNumber), (std::vector<std::string>{"early", "still here"}));
+    EXPECT_EQ(saidBy(lateNumber()), (std::vector<std::string>{"late"}));
     EXPECT_EQ(late.world.calls, (std::vector<Recorder::Call>{{1, "to all", 0}}));
     EXPECT_EQ(early.world.calls, (std::vector<Recorder::Call>{{1, "to all", 0}}));
 }
@@ -395,4 +408,101 @@ TEST(Loopback, ForgedDatagramsAtTheServersAddressLeaveTheClientPlayingAndItsTime
     for (unsigned f = 0; f < 1000 && player.timeOuts.empty(); ++f)
         player.controller.Synchronise();
     EXPECT_EQ(player.timeOuts, (std::vector<unsigned>{0}));
+}
+
+namespace {
+
+// A server and one player that has joined, over real sockets, beside a
+// forger that can send from either side's address.
+struct ForgedGame {
+    ForgedGame()
+        : server(&connection, [](unsigned n, void* d) { static_cast<std::vector<unsigned>*>(d)->push_back(n); },
+                 &timeOuts)
+    {
+        server.SetObjectForActor(&serverWorld, 0);
+    }
+
+    void join()
+    {
+        say(player.controller, 0, "join");
+        ASSERT_TRUE(runUntil(server, {&player}, [&] { return serverWorld.calls.size() == 1; }));
+    }
+
+    // Plays 400 frames beside forge(frame); every call said must arrive,
+    // once and in order, and nobody may time out or join anew.
+    template <class Forge>
+    void playWith(Forge forge)
+    {
+        const Tally said = playBeside(server, serverWorld, player, 400, forge);
+        EXPECT_TRUE(timeOuts.empty());
+        EXPECT_TRUE(player.timeOuts.empty());
+        EXPECT_EQ(server.PeerCount(), 1u);
+        EXPECT_EQ(serverWorld.calls.size() - 1, said.up.size()) << "calls that reached the server";
+        EXPECT_EQ(player.world.calls.size(), said.down.size()) << "calls that reached the player";
+        EXPECT_EQ(texts(serverWorld.calls, 1), said.up);
+        EXPECT_EQ(texts(player.world.calls), said.down);
+    }
+
+    unsigned short serverPort() const { return connection.GetPort(); }
+    unsigned short playerPort() const { return player.connection.GetPort(); }
+
+    Net::ServerConnection connection{8, 0};
+    std::vector<unsigned> timeOuts;
+    Net::Controller server;
+    Recorder serverWorld{0, 0};
+    Player player{connection.GetPort()};
+};
+
+} // namespace
+
+TEST(Loopback, BlindWalksOfPacketNumbersLeaveBothSidesPlaying)
+{
+    TestSupport::ForgedSender forger;
+    std::string why;
+    if (!forger.usable(why))
+        GTEST_SKIP() << why;
+    struct Walk {
+        const char* name;
+        unsigned first, step, last;
+    };
+    // A first and last alike is one datagram, 1,000 ahead of the newest taken.
+    const std::vector<Walk> walks = {{"one datagram 1,000 ahead", 0, 0, 0},
+                                     {"1,024 to 65,536 in steps of 1,024", 1024, 1024, 65536},
+                                     {"100 to 6,400 in steps of 100", 100, 100, 6400}};
+    for (const Walk& walk : walks)
+        for (const bool atClient : {false, true}) {
+            SCOPED_TRACE(std::string(walk.name) + (atClient ? ", at the client" : ", at the server"));
+            ForgedGame game;
+            game.join();
+            const unsigned short from = atClient ? game.serverPort() : game.playerPort();
+            const unsigned short to = atClient ? game.playerPort() : game.serverPort();
+            game.playWith([&](unsigned f) {
+                if (walk.step == 0) {
+                    const Net::Controller::Peer* peer =
+                        atClient ? game.player.controller.PeerWithNumber(0) : game.server.PeerWithNumber(2);
+                    if (f == 20 && peer)
+                        forger.send(from, to, packetHeader(peer->incomingSequence + 1000, 0));
+                    return;
+                }
+                const unsigned count = (walk.last - walk.first) / walk.step + 1;
+                for (unsigned i = 0; i < 8; ++i)
+                    forger.send(from, to, packetHeader(walk.first + walk.step * ((8 * f + i) % count), 0));
+            });
+        }
+}
+
+TEST(Loopback, AForgedFirstAnswerDoesNotHoldAJoiningClient)
+{
+    TestSupport::ForgedSender forger;
+    std::string why;
+    if (!forger.usable(why))
+        GTEST_SKIP() << why;
+    for (const unsigned forged : {1024u, 1000u}) {
+        SCOPED_TRACE(forged);
+        ForgedGame game;
+        // There before the server has answered at all.
+        forger.send(game.serverPort(), game.playerPort(), packetHeader(forged, 0));
+        game.join();
+        game.playWith([](unsigned) {});
+    }
 }
