@@ -1,8 +1,10 @@
 // The program's diagnostics: notes without consequence go to standard
-// output, failures that end the program or a start to standard error. Each
-// text is written whole and flushed at once, so a crash right after loses
-// nothing. A kind of note that outside input can repeat at will goes through
-// a DiagnosticThrottle, which holds it to about one line a second.
+// output; failures that end the program or a start, or that lose what the
+// player set, to standard error. Each text is written whole and flushed at
+// once, so a crash right after loses nothing. A kind of note that outside
+// input or the player can repeat at will goes through a DiagnosticThrottle,
+// which holds it to one line an interval (a second for the network's notes,
+// a minute for failed saves of the settings).
 #pragma once
 
 #include <cstdint>

@@ -48,12 +48,20 @@ int Bar::handleEvent(SDL_Event* event)
 
 std::string Bar::PercentText(float value)
 {
-    const float percent = 100.0f * value;
+    // The steps are float additions of 0.02: each rounds, and three steps up
+    // from 0.5 hold 0.55999994. Whatever the steps from a whole percent, the
+    // value they reach lies at most eight units in the last place (of values
+    // from 0.5 to 1, the widest in range) below the percent reached, and
+    // shows it. A value further below was set between steps and is
+    // truncated: 0.579999 lies sixteen units below 58 % and shows 57 %.
+    // Twelve units keep clear of both; double keeps the sum from rounding.
+    const double slack = 12.0 / (1 << 24);
+    const double percent = 100.0 * (static_cast<double>(value) + slack);
     // Truncated towards zero; below 0 (and NaN) shows 0, above 100 at most
     // what the value says, never an overflowed number.
     unsigned shown = 0;
-    if (percent > 0.0f)
-        shown = percent < 4294967295.0f ? static_cast<unsigned>(percent) : 4294967295u;
+    if (value > 0.0f)
+        shown = percent < 4294967295.0 ? static_cast<unsigned>(percent) : 4294967295u;
     char buffer[16];
     std::snprintf(buffer, sizeof buffer, "%u%%", shown);
     return buffer;

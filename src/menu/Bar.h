@@ -19,7 +19,8 @@ public:
     void renderSelected() override;
     int handleEvent(SDL_Event* event) override;
 
-    // "%u%%" of 100 x value, truncated; 0 below 0.
+    // "%u%%" of 100 x value, truncated; 0 below 0. A value within the float
+    // error of the steps below a whole percent shows that percent.
     static std::string PercentText(float value);
 
     float value = 0.0f;

@@ -1,9 +1,12 @@
 // The box at the top of the window that tells the player why the running
 // game ends: a title, a message and "Press any key to continue". Whoever
 // shows it hands over a callback, which runs once when the box is dismissed.
-// A message of one short line keeps the box at 300 by 96 pixels; a longer
-// one (a failure's text with its context lines and paths) is broken into
-// lines that widen the box up to the window and make it taller.
+// A short title, message and prompt keep the box at 300 by 96 pixels. The
+// widest of the three widens it, up to the window less 10 pixels each side.
+// Only the message takes more than one line (its own lines, broken where
+// too wide: a failure's text with its context lines and paths), each line
+// past the first making the box 16 pixels taller; a title or prompt too
+// wide for the widest box runs over its frame.
 #pragma once
 
 #include "gra/Drawable.h"

@@ -247,7 +247,11 @@ bool makeDirectories(const std::string& dir)
         if (slash == std::string::npos)
             break;
     }
-    return FileSystem::TypeOf(dir) == FileSystem::Type::Directory;
+    if (FileSystem::TypeOf(dir) == FileSystem::Type::Directory)
+        return true;
+    // mkdir left EEXIST: something other than a folder has the name.
+    errno = ENOTDIR;
+    return false;
 }
 
 // Holds an exclusive lock on the directory's lock file while it lives.
@@ -411,27 +415,33 @@ UserDefaults* UserDefaults::StandardDefaults()
     return instance;
 }
 
-UserDefaults::UserDefaults(const std::string& dir) : directory(dir), file(dir + "/preferences")
+UserDefaults::UserDefaults(const std::string& dir, DiagnosticThrottle::Clock clock)
+    : directory(dir), file(dir + "/preferences"), saveFailureNotes(SaveFailureKinds, DiagnosticThrottle(60000, clock))
 {
     if (!readFile(file, values))
         note("cannot read " + file + ": " + std::strerror(errno));
 }
 
+void UserDefaults::saveFailed(SaveFailure failure, const std::string& text)
+{
+    saveFailureNotes[failure].Print("Preferences: " + text + "\n", DiagnosticStream::Error);
+}
+
 bool UserDefaults::save()
 {
     if (!makeDirectories(directory)) {
-        note("cannot create " + directory + ": " + std::strerror(errno));
+        saveFailed(CannotCreate, "cannot create " + directory + ": " + std::strerror(errno));
         return false;
     }
     FileLock lock(directory + "/preferences.lock");
     if (!lock.held()) {
-        note("cannot lock " + directory + ": " + std::strerror(errno));
+        saveFailed(CannotLock, "cannot lock " + directory + ": " + std::strerror(errno));
         return false;
     }
     // Another instance may have saved since we last looked: its keys stay.
     std::map<std::string, Value> merged;
     if (!readFile(file, merged)) {
-        note("cannot read " + file + ", not saving over it: " + std::strerror(errno));
+        saveFailed(CannotReadBack, "cannot read " + file + ", not saving over it: " + std::strerror(errno));
         return false;
     }
     // A default counts only where no instance has stored a value yet.
@@ -449,13 +459,23 @@ bool UserDefaults::save()
     std::string temp = directory + "/" + tempPrefix + std::string(tempSuffixLength, 'X');
     const int fd = mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0) {
-        note("cannot write in " + directory + ": " + std::strerror(errno));
+        saveFailed(CannotMakeTemporary, "cannot write in " + directory + ": " + std::strerror(errno));
         return false;
     }
-    const bool written = fchmod(fd, 0600) == 0 && FileSystem::WriteAll(fd, text) && fsync(fd) == 0;
-    const int error = errno;
-    if (close(fd) != 0 || !written || rename(temp.c_str(), file.c_str()) != 0) {
-        note("cannot save " + file + ": " + std::strerror(written ? errno : error));
+    bool written = fchmod(fd, 0600) == 0 && FileSystem::WriteAll(fd, text) && fsync(fd) == 0;
+    int error = errno;
+    // A write the disk refused late shows only in close.
+    if (close(fd) != 0 && written) {
+        written = false;
+        error = errno;
+    }
+    if (!written) {
+        saveFailed(CannotWrite, "cannot write " + temp + ": " + std::strerror(error));
+        unlink(temp.c_str());
+        return false;
+    }
+    if (rename(temp.c_str(), file.c_str()) != 0) {
+        saveFailed(CannotRename, "cannot save " + file + ": " + std::strerror(errno));
         unlink(temp.c_str());
         return false;
     }

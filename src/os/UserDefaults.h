@@ -27,11 +27,17 @@
 // never lose each other's keys, and a crash never leaves half a file. The
 // temporary files (".preferences." and six letters or digits) exist only
 // under the lock, so the next save removes any that a killed process left.
+// A save that fails keeps the changes for the next one and says why on
+// standard error: each way of failing at its first time, then at most once
+// a minute, since the game saves at every change of a setting.
 #pragma once
+
+#include "core/Diagnostic.h"
 
 #include <map>
 #include <string>
 #include <variant>
+#include <vector>
 
 namespace OS {
 
@@ -41,8 +47,9 @@ public:
     static UserDefaults* StandardDefaults();
 
     // The store whose file lies in the given directory (created on the
-    // first save). Reads the file at once.
-    explicit UserDefaults(const std::string& directory);
+    // first save). Reads the file at once. The clock times the notes of
+    // failed saves (a monotonic one when null).
+    explicit UserDefaults(const std::string& directory, DiagnosticThrottle::Clock clock = nullptr);
 
     // Each stores the value, replacing any earlier value of any kind, and
     // saves before returning. A null key is ignored; a null string stores "".
@@ -88,6 +95,18 @@ private:
     const Value* find(const char* key) const;
     bool save();
 
+    // The ways a save can fail, each with a throttle of its own.
+    enum SaveFailure {
+        CannotCreate,
+        CannotLock,
+        CannotReadBack,
+        CannotMakeTemporary,
+        CannotWrite,
+        CannotRename,
+        SaveFailureKinds
+    };
+    void saveFailed(SaveFailure failure, const std::string& text);
+
     std::string directory;
     std::string file;
     std::map<std::string, Value> values;
@@ -95,6 +114,7 @@ private:
     std::map<std::string, Value> unsaved;
     // Defaults set here but not yet on disk; they yield to any stored value.
     std::map<std::string, Value> unsavedDefaults;
+    std::vector<DiagnosticThrottle> saveFailureNotes;
 };
 
 // The line format, shared with the tests.

@@ -16,7 +16,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <iomanip>
 #include <string>
 #include <vector>
 
@@ -345,10 +347,72 @@ TEST_F(MenuFixture, ABarOutsideTheNumbersComesBackWithOneKey)
     }
 }
 
+// The steps are float additions of 0.02 and gather its error: three steps up
+// from 0.5 hold 0.55999994. The bar shows the percentage the steps reached
+// after every press, both ways and through the clamp at either end.
+TEST_F(MenuFixture, ABarShowsThePercentItsStepsReached)
+{
+    struct Row {
+        float start;
+        int key;
+    } const rows[] = {
+        {0.0f, SDLK_RIGHT}, {0.1f, SDLK_RIGHT}, {0.5f, SDLK_RIGHT}, {0.5f, SDLK_LEFT},
+        {0.9f, SDLK_LEFT},  {1.0f, SDLK_LEFT},  {0.3f, SDLK_RIGHT}, {0.3f, SDLK_LEFT},
+    };
+    for (const Row& row : rows) {
+        Game::Bar bar(L"Difficulty", &menu, nullptr, nullptr);
+        bar.value = row.start;
+        const int sign = row.key == SDLK_RIGHT ? 1 : -1;
+        const int first = static_cast<int>(std::lround(row.start * 100.0f));
+        for (int presses = 1; presses <= 55; ++presses) {
+            SDL_Event e = keyEvent(row.key);
+            bar.handleEvent(&e);
+            const int reached = std::clamp(first + sign * 2 * presses, 0, 100);
+            EXPECT_EQ(Game::Bar::PercentText(bar.value), std::to_string(reached) + "%")
+                << "from " << row.start << ", " << presses << (sign > 0 ? " x Right" : " x Left")
+                << ", holding " << std::setprecision(9) << bar.value;
+        }
+    }
+}
+
+TEST_F(MenuFixture, ABarKeepsTheSumItsStepsMade)
+{
+    // What the callbacks read and save stays the float sum: only what is
+    // shown follows the steps.
+    struct Row {
+        float start;
+        int key;
+        int presses;
+        float held;
+        const char* shown;
+    } const rows[] = {
+        {0.5f, SDLK_RIGHT, 3, 0.55999994f, "56%"},
+        {0.5f, SDLK_LEFT, 5, 0.39999995f, "40%"},
+    };
+    for (const Row& row : rows) {
+        Calls seen;
+        Game::Bar bar(L"Mouse sensitivity", &menu, recordButton, &seen);
+        bar.value = row.start;
+        for (int i = 0; i < row.presses; ++i) {
+            SDL_Event e = keyEvent(row.key);
+            bar.handleEvent(&e);
+        }
+        EXPECT_EQ(bar.value, row.held) << std::setprecision(9) << bar.value;
+        ASSERT_EQ(int(seen.values.size()), row.presses);
+        EXPECT_EQ(seen.values.back(), row.held);
+        EXPECT_EQ(Game::Bar::PercentText(bar.value), row.shown);
+    }
+}
+
 TEST(BarText, PercentIsTruncated)
 {
     EXPECT_EQ(Game::Bar::PercentText(0.5f), "50%");
     EXPECT_EQ(Game::Bar::PercentText(0.579999f), "57%");
+    EXPECT_EQ(Game::Bar::PercentText(0.5799f), "57%");
+    // Within float rounding of a whole percent is that percent.
+    EXPECT_EQ(Game::Bar::PercentText(0.57f), "57%");
+    EXPECT_EQ(Game::Bar::PercentText(0.55999994f), "56%");
+    EXPECT_EQ(Game::Bar::PercentText(0.99999958f), "100%");
     EXPECT_EQ(Game::Bar::PercentText(0.0f), "0%");
     EXPECT_EQ(Game::Bar::PercentText(-0.3f), "0%");
     EXPECT_EQ(Game::Bar::PercentText(2.5f), "250%");

@@ -8,6 +8,8 @@
 
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
@@ -23,6 +25,17 @@ namespace {
 
 using OS::UserDefaults;
 using TestSupport::TempDir;
+
+std::uint64_t fakeNow = 0;
+std::uint64_t fakeClock() { return fakeNow; }
+
+std::size_t countOf(const std::string& text, const std::string& part)
+{
+    std::size_t count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++count;
+    return count;
+}
 
 class Defaults : public testing::Test {
 protected:
@@ -376,8 +389,10 @@ TEST_F(Defaults, AnUnsavableValueStaysInMemoryAndIsSavedLater)
     dir.write("config/vortelia", "in the way");
     UserDefaults prefs(storeDir());
     testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     prefs.SetIntForKey(7, "k");
-    EXPECT_NE(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Preferences: cannot create " + storeDir() + ": Not a directory\n");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     EXPECT_EQ(prefs.GetIntForKey("k"), 7);
 
     std::remove(storeDir().c_str());
@@ -385,6 +400,71 @@ TEST_F(Defaults, AnUnsavableValueStaysInMemoryAndIsSavedLater)
     auto reopened = open();
     EXPECT_EQ(reopened->GetIntForKey("k"), 7);
     EXPECT_EQ(reopened->GetIntForKey("other"), 8);
+}
+
+// The game saves at every change of a setting, many a second while a bar is
+// held. Each way a save fails is told at once, and then at most once a
+// minute with the count of those held back, whatever another way did.
+TEST_F(Defaults, FailedSavesAreToldOnStandardErrorOnceAMinuteForEachWay)
+{
+    struct Way {
+        const char* name;
+        std::string obstacle; // in the way of the store's folder or its files
+        bool directory;
+        std::string note;
+    } const ways[] = {
+        {"folder", "config/vortelia", false, "Preferences: cannot create " + storeDir() + ": Not a directory\n"},
+        {"lock", "config/vortelia/preferences.lock", true, "Preferences: cannot lock " + storeDir() + ": "},
+        {"read back", "config/vortelia/preferences", true,
+         "Preferences: cannot read " + storeDir() + "/preferences, not saving over it: "},
+    };
+    const std::uint64_t start = 1000000;
+    fakeNow = start;
+    UserDefaults prefs(storeDir(), fakeClock);
+    int saves = 0;
+    // One way after the other, each for 150 s of one save a second: told at
+    // 0, 60 and 120 s. The next way begins 30 s after the last note of the
+    // one before.
+    for (const Way& way : ways) {
+        if (way.directory) {
+            mkdir(storeDir().c_str(), 0700);
+            ASSERT_EQ(mkdir(dir.file(way.obstacle).c_str(), 0700), 0) << way.name;
+        } else {
+            dir.write(way.obstacle, "in the way");
+        }
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        for (int second = 0; second < 150; ++second) {
+            prefs.SetIntForKey(++saves, "k");
+            fakeNow += 1000;
+        }
+        const std::string told = testing::internal::GetCapturedStderr();
+        const std::string output = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(told.rfind(way.note, 0), 0u) << way.name << ":\n" << told;
+        EXPECT_EQ(countOf(told, way.note), 3u) << way.name << ":\n" << told;
+        EXPECT_EQ(countOf(told, "\n-- (59 more of this kind held back)\n"), 2u) << way.name << ":\n" << told;
+        EXPECT_EQ(countOf(told, "\n"), 5u) << way.name << ":\n" << told;
+        EXPECT_EQ(output.find("Preferences"), std::string::npos) << way.name << ":\n" << output;
+        EXPECT_EQ(prefs.GetIntForKey("k"), saves);
+        ASSERT_EQ(std::remove(dir.file(way.obstacle).c_str()), 0) << way.name;
+    }
+
+    // The folder in the way again, long after its last note: told at once,
+    // with the 29 held back after it.
+    ASSERT_EQ(std::remove((storeDir() + "/preferences.lock").c_str()), 0);
+    ASSERT_EQ(std::remove(storeDir().c_str()), 0);
+    dir.write("config/vortelia", "in the way");
+    testing::internal::CaptureStderr();
+    prefs.SetIntForKey(++saves, "k");
+    prefs.SetIntForKey(++saves, "k");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), ways[0].note + "-- (29 more of this kind held back)\n");
+
+    // Saved at last, with every change kept, and nothing more to tell.
+    ASSERT_EQ(std::remove(storeDir().c_str()), 0);
+    testing::internal::CaptureStderr();
+    prefs.SetIntForKey(++saves, "k");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(open()->GetIntForKey("k"), saves);
 }
 
 TEST(StandardDefaults, LivesInTheConfigDirectory)
