@@ -10,6 +10,7 @@
 
 #include "core/Error.h"
 #include "gra/GLContext.h"
+#include "gra/ScreenModes.h"
 #include "gra/Shader.h"
 #include "gra/Skybox.h"
 #include "gra/Texture.h"
@@ -101,10 +102,7 @@ Renderer::Renderer(OS::Path* splashImage)
     ground = nullptr;
     groundDrawing = nullptr;
 
-    SDL_Rect** modes = SDL_ListModes(nullptr, SDL_FULLSCREEN | SDL_HWSURFACE);
-    if (modes != nullptr && modes != reinterpret_cast<SDL_Rect**>(-1))
-        for (SDL_Rect** mode = modes; *mode != nullptr; ++mode)
-            fullscreenModes.emplace_back((*mode)->w, (*mode)->h);
+    fullscreenModes = ScreenModes::Listed();
 
     drawSplash(splashImage);
 }

@@ -134,6 +134,7 @@ public:
     std::unordered_map<std::string, GLSLShader*, hash::hashString> glslShaders;
     std::unordered_map<int, FTTextureFont*> fonts;
 
+    // What SDL lists (ScreenModes::Listed).
     std::vector<std::pair<unsigned, unsigned>> fullscreenModes;
     unsigned height = 0;
     unsigned width = 0;
