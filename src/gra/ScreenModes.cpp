@@ -21,4 +21,27 @@ ScreenModes::Modes ScreenModes::Offered(const Modes& listed, unsigned width, uns
     return listed;
 }
 
+ScreenModes::Mode ScreenModes::Largest(const Modes& offered)
+{
+    Mode largest{0, 0};
+    unsigned long long largestArea = 0;
+    for (const Mode& mode : offered) {
+        const unsigned long long area = static_cast<unsigned long long>(mode.first) * mode.second;
+        if (area > largestArea) {
+            largest = mode;
+            largestArea = area;
+        }
+    }
+    return largest;
+}
+
+ScreenModes::Mode ScreenModes::Within(const Modes& listed, unsigned width, unsigned height)
+{
+    const Modes offered = Offered(listed, width, height);
+    for (const Mode& mode : offered)
+        if (width <= mode.first && height <= mode.second)
+            return {width, height};
+    return Largest(offered);
+}
+
 } // namespace Gra
