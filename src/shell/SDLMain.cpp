@@ -62,8 +62,8 @@ void SetUpSDL()
     const std::string videoDriver = SDL_VideoDriverName(driver, sizeof driver) ? driver : "";
     if (HasNoDisplay(videoDriver, std::getenv("SDL_VIDEODRIVER"))) {
         PrintDiagnostic("Vortelia cannot start: there is no display to open a window on (SDL's video driver is \"" +
-                            videoDriver + "\", which shows nothing).\nStart it in a desktop session, where DISPLAY "
-                                          "or WAYLAND_DISPLAY is set.\n",
+                            videoDriver + "\", which shows nothing).\n"
+                                          "Start it in a desktop session, where DISPLAY or WAYLAND_DISPLAY is set.\n",
                         DiagnosticStream::Error);
         SDL_Quit();
         std::exit(1);
