@@ -10,6 +10,7 @@
 
 #include "core/Error.h"
 #include "gra/GLContext.h"
+#include "gra/ScreenModes.h"
 #include "gra/Shader.h"
 #include "gra/Skybox.h"
 #include "gra/Texture.h"
@@ -79,6 +80,19 @@ Renderer::Renderer(OS::Path* splashImage)
         storedHeight = 480;
         defaults->SetIntForKey(480, heightKey);
     }
+    // A size larger than the screen (one stored by hand, or on a larger
+    // screen) would open a window, or a full-screen picture, partly off it,
+    // the menus out of sight; it takes the largest size the video settings
+    // offer, and is saved like the replacements above.
+    fullscreenModes = ScreenModes::Listed();
+    const ScreenModes::Mode fitting =
+        ScreenModes::Within(fullscreenModes, unsigned(storedWidth), unsigned(storedHeight));
+    if (fitting != ScreenModes::Mode(unsigned(storedWidth), unsigned(storedHeight))) {
+        storedWidth = int(fitting.first);
+        storedHeight = int(fitting.second);
+        defaults->SetIntForKey(storedWidth, widthKey);
+        defaults->SetIntForKey(storedHeight, heightKey);
+    }
     if (!SetVideoMode(unsigned(storedWidth), unsigned(storedHeight), storedFullscreen)
         && !SetVideoMode(640, 480, false))
         // Everything after this point needs a GL context.
@@ -100,11 +114,6 @@ Renderer::Renderer(OS::Path* splashImage)
     skybox = nullptr;
     ground = nullptr;
     groundDrawing = nullptr;
-
-    SDL_Rect** modes = SDL_ListModes(nullptr, SDL_FULLSCREEN | SDL_HWSURFACE);
-    if (modes != nullptr && modes != reinterpret_cast<SDL_Rect**>(-1))
-        for (SDL_Rect** mode = modes; *mode != nullptr; ++mode)
-            fullscreenModes.emplace_back((*mode)->w, (*mode)->h);
 
     drawSplash(splashImage);
 }

@@ -51,10 +51,12 @@ protected:
 class Renderer {
 public:
     // Opens the video mode from the preferences (a stored width below 320 or
-    // height below 240 takes 640 or 480 and saves it; a mode SDL refuses
-    // falls back to 640x480 windowed), checks the graphics driver and draws the splash image into the back buffer;
-    // the caller swaps. Without GL_ARB_vertex_buffer_object the process shows
-    // an alert and exits with status 1.
+    // height below 240 takes 640 or 480 and saves it; a size larger than the
+    // screen takes the largest the screen offers and saves it; a mode SDL
+    // refuses falls back to 640x480 windowed), checks the graphics driver and
+    // draws the splash image into the back buffer; the caller swaps. Without
+    // GL_ARB_vertex_buffer_object the process shows an alert and exits with
+    // status 1.
     explicit Renderer(OS::Path* splashImage);
     // Releases the caches; leaves the window and everything registered alone.
     ~Renderer();
@@ -134,6 +136,7 @@ public:
     std::unordered_map<std::string, GLSLShader*, hash::hashString> glslShaders;
     std::unordered_map<int, FTTextureFont*> fonts;
 
+    // What SDL lists (ScreenModes::Listed).
     std::vector<std::pair<unsigned, unsigned>> fullscreenModes;
     unsigned height = 0;
     unsigned width = 0;

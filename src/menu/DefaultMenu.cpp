@@ -2,6 +2,7 @@
 
 #include "gra/Effect.h"
 #include "gra/Renderer.h"
+#include "gra/ScreenModes.h"
 #include "menu/Bar.h"
 #include "menu/Button.h"
 #include "menu/Checkbox.h"
@@ -108,9 +109,7 @@ std::vector<std::pair<unsigned, unsigned>> DefaultMenu::OfferedModes(const Gra::
 {
     if (renderer == nullptr)
         return {};
-    if (renderer->fullscreenModes.empty())
-        return {{renderer->width, renderer->height}};
-    return renderer->fullscreenModes;
+    return Gra::ScreenModes::Offered(renderer->fullscreenModes, renderer->width, renderer->height);
 }
 
 std::wstring DefaultMenu::ModeText(unsigned width, unsigned height)

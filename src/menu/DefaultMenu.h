@@ -60,9 +60,10 @@ public:
     // "display_fullscreen"; a failed change is silent.
     static void ChangeVideoMode(Menu* menu, Button* button, void* userData);
 
-    // The sizes the resolution chooser offers: the renderer's full-screen
-    // modes, or, when it lists none, the current window size, so that
-    // applying always has a mode. Empty without a renderer.
+    // The sizes the resolution chooser offers: those the renderer's screen
+    // offers (Gra::ScreenModes::Offered of its full-screen modes and its
+    // window size), so that applying always has a mode. Empty without a
+    // renderer.
     static std::vector<std::pair<unsigned, unsigned>> OfferedModes(const Gra::Renderer* renderer);
     // The chooser's option for a mode, "%u x %u" as translated.
     static std::wstring ModeText(unsigned width, unsigned height);

@@ -8,8 +8,11 @@
 
 #include <SDL.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <exception>
+#include <sstream>
 #include <string>
 
 namespace {
@@ -17,6 +20,13 @@ namespace {
 // Opened once so its events reach the controls through SDL's queue; never read.
 SDL_Joystick* joystick = nullptr;
 Game::Game* application = nullptr;
+
+bool sameName(const std::string& a, const std::string& b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](unsigned char x, unsigned char y) {
+        return std::tolower(x) == std::tolower(y);
+    });
+}
 
 } // namespace
 
@@ -27,10 +37,35 @@ Game* RunningGame()
     return application;
 }
 
+bool HasNoDisplay(const std::string& videoDriver, const char* requestedDriver)
+{
+    if (!sameName(videoDriver, "offscreen") && !sameName(videoDriver, "dummy"))
+        return false;
+    std::istringstream requested(requestedDriver ? requestedDriver : "");
+    std::string name;
+    while (std::getline(requested, name, ','))
+        if (sameName(name, videoDriver))
+            return false;
+    return true;
+}
+
 void SetUpSDL()
 {
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_JOYSTICK) < 0) {
         PrintDiagnostic(std::string("Couldn't initialize SDL: ") + SDL_GetError() + "\n", DiagnosticStream::Error);
+        std::exit(1);
+    }
+    // Started from a console or over ssh, SDL settles for a driver that
+    // draws into memory: everything after would succeed, show nothing and
+    // run until killed. Tests and tools that want that name it themselves.
+    char driver[64] = "";
+    const std::string videoDriver = SDL_VideoDriverName(driver, sizeof driver) ? driver : "";
+    if (HasNoDisplay(videoDriver, std::getenv("SDL_VIDEODRIVER"))) {
+        PrintDiagnostic("Vortelia cannot start: there is no display to open a window on (SDL's video driver is \"" +
+                            videoDriver + "\", which shows nothing).\n"
+                                          "Start it in a desktop session, where DISPLAY or WAYLAND_DISPLAY is set.\n",
+                        DiagnosticStream::Error);
+        SDL_Quit();
         std::exit(1);
     }
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 // 0 after a normal quit; 1 when SDL cannot start or the application object
 // cannot be made (a broken installation), which it prints; aborts after a
@@ -16,10 +17,19 @@ class Game;
 class MainLoop;
 
 // The set-up before the application object: SDL's video and joystick
-// (exits with 1 when SDL cannot start), a 16-bit depth buffer and double
+// (exits with 1 when SDL cannot start, or when it started on a video driver
+// that shows nothing, HasNoDisplay), a 16-bit depth buffer and double
 // buffering, the first joystick, key events with their Unicode, the
 // caption, and the two preferences every start writes.
 void SetUpSDL();
+
+// Whether SDL's video started on videoDriver (SDL_VideoDriverName) leaves
+// the player nothing to see: a driver that draws into memory only
+// ("offscreen", "dummy"), which SDL falls back to where no display can be
+// reached, and which requestedDriver (SDL_VIDEODRIVER, a comma-separated
+// list, null when unset) does not name. Names compare without case, as SDL
+// compares them.
+bool HasNoDisplay(const std::string& videoDriver, const char* requestedDriver);
 
 // What SDL_main does around its loop, for it and for programs that run the
 // game's loop their own way: SetUpSDL, the world's actor classes, the

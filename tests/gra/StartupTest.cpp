@@ -1,7 +1,7 @@
 // Opening the renderer, each case in a child process of its own (one window
-// per process): the missing vertex-buffer extension, stored sizes of 0 or
-// too small to use, a mode SDL refuses, a missing splash image, and a
-// machine where not even the fallback opens.
+// per process): the missing vertex-buffer extension, stored sizes of 0, too
+// small to use or larger than the screen, a mode SDL refuses, a missing
+// splash image, and a machine where not even the fallback opens.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -52,14 +52,18 @@ TEST(StartupChild, OpensTheRenderer)
     if (!std::getenv("CHILD_NO_SPLASH"))
         TestSupport::writeFlatPng(splash, 8, 8, TestSupport::Pixel{255, 255, 255, 255});
     OS::Path path(splash.c_str());
+    // The desktop's size, which SDL reports until a mode is opened.
+    const SDL_VideoInfo* desktop = SDL_GetVideoInfo();
+    const int screenWidth = desktop ? desktop->current_w : 0;
+    const int screenHeight = desktop ? desktop->current_h : 0;
     try {
         Gra::Renderer renderer(&path);
         GLint viewport[4] = {0, 0, 0, 0};
         glGetIntegerv(GL_VIEWPORT, viewport);
-        std::fprintf(stderr, "opened %ux%u fullscreen=%d viewport=%dx%d prefs=%d,%d,%d\n", renderer.width,
+        std::fprintf(stderr, "opened %ux%u fullscreen=%d viewport=%dx%d prefs=%d,%d,%d screen=%dx%d\n", renderer.width,
                      renderer.height, int(renderer.fullscreen), viewport[2], viewport[3],
                      defaults->GetIntForKey("display_width"), defaults->GetIntForKey("display_height"),
-                     int(defaults->GetBoolForKey("display_fullscreen")));
+                     int(defaults->GetBoolForKey("display_fullscreen")), screenWidth, screenHeight);
     } catch (const Error& e) {
         std::fprintf(stderr, "Error: %s\n", e.what());
         std::fflush(stderr);
@@ -150,6 +154,55 @@ TEST(Startup, StoredSizesTooSmallToUseAreReplacedAndSaved)
     }
 }
 
+TEST(Startup, StoredSizesLargerThanTheScreenOpenTheScreensSizeAndAreSaved)
+{
+    // The screen offers its own size as its largest (one mode under Xvfb,
+    // others smaller). A stored size that does not fit it takes that size
+    // whole, windowed or full screen, as the video settings would offer it.
+    int screenWidth = 0, screenHeight = 0;
+    {
+        const ChildResult r = runChild({});
+        const std::size_t at = r.errors.find(" screen=");
+        ASSERT_NE(at, std::string::npos) << r.errors;
+        ASSERT_EQ(std::sscanf(r.errors.c_str() + at, " screen=%dx%d", &screenWidth, &screenHeight), 2) << r.errors;
+        ASSERT_GT(screenWidth, 320) << r.errors;
+        ASSERT_GT(screenHeight, 240) << r.errors;
+    }
+    struct Row {
+        int width, height;
+        bool fullscreen;
+        bool replaced;
+    } const rows[] = {
+        {4000, 3000, false, true},
+        {4000, 3000, true, true},
+        // Wider but not taller, or taller but not wider.
+        {screenWidth + 1, screenHeight, false, true},
+        {screenWidth + 200, 300, false, true},
+        {screenWidth, screenHeight + 1, false, true},
+        {400, screenHeight + 200, true, true},
+        // Sizes that fit are opened as stored.
+        {screenWidth, screenHeight, false, false},
+        {screenWidth - 1, screenHeight - 1, false, false},
+    };
+    for (const Row& row : rows) {
+        std::map<std::string, std::string> environment{{"CHILD_WIDTH", std::to_string(row.width)},
+                                                       {"CHILD_HEIGHT", std::to_string(row.height)}};
+        if (row.fullscreen)
+            environment["CHILD_FULLSCREEN"] = "1";
+        const int w = row.replaced ? screenWidth : row.width;
+        const int h = row.replaced ? screenHeight : row.height;
+        const std::string opened = "opened " + std::to_string(w) + "x" + std::to_string(h) +
+                                   " fullscreen=" + (row.fullscreen ? "1" : "0") + " viewport=" + std::to_string(w) +
+                                   "x" + std::to_string(h) + " prefs=" + std::to_string(w) + "," +
+                                   std::to_string(h) + "," + (row.fullscreen ? "1" : "0");
+        const ChildResult r = runChild(environment);
+        const std::string stored = std::to_string(row.width) + "x" + std::to_string(row.height) +
+                                   (row.fullscreen ? " full screen" : "");
+        EXPECT_EQ(r.status, 0) << stored << ": " << r.errors;
+        EXPECT_TRUE(contains(r.errors, opened)) << stored << ": " << r.errors;
+    }
+}
+
 TEST(Startup, StoredSizeIsOpened)
 {
     ChildResult r = runChild({{"CHILD_WIDTH", "500"}, {"CHILD_HEIGHT", "400"}});
@@ -159,7 +212,13 @@ TEST(Startup, StoredSizeIsOpened)
 
 TEST(Startup, RefusedStoredModeFallsBackTo640By480)
 {
-    ChildResult r = runChild({{"CHILD_WIDTH", "40000"}, {"CHILD_HEIGHT", "40000"}, {"CHILD_FULLSCREEN", "1"}});
+    // A size larger than the screen would take the screen's size, so SDL is
+    // made to list no size at all (sdl12-compat lists none above its cap):
+    // then nothing bounds the stored size, and SDL refuses one this large.
+    ChildResult r = runChild({{"CHILD_WIDTH", "40000"},
+                              {"CHILD_HEIGHT", "40000"},
+                              {"CHILD_FULLSCREEN", "1"},
+                              {"SDL12COMPAT_MAX_VIDMODE", "1x1"}});
     EXPECT_EQ(r.status, 0) << r.errors;
     EXPECT_TRUE(contains(r.errors, "opened 640x480 fullscreen=0 viewport=640x480 prefs=640,480,0")) << r.errors;
 }

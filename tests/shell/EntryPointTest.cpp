@@ -2,7 +2,8 @@
 // its own (one application per process): one while the application object
 // is made (a broken installation) is reported on standard output and
 // standard error and gives 1; one that escapes the running loop is printed
-// and aborts.
+// and aborts. Which video drivers leave the game without a display, unless
+// they were asked for.
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -55,7 +56,8 @@ struct ChildResult {
     std::string errors;
 };
 
-ChildResult runChild(const std::string& mode, const std::string& resources)
+ChildResult runChild(const std::string& mode, const std::string& resources,
+                     const std::map<std::string, std::string>& environment = {})
 {
     TestSupport::TempDir dir;
     const std::string output = dir.file("stdout.txt");
@@ -66,6 +68,8 @@ ChildResult runChild(const std::string& mode, const std::string& resources)
         setenv(childDir, dir.path().c_str(), 1);
         setenv("RESOURCES_OF_CHILD", resources.c_str(), 1);
         setenv("XDG_CONFIG_HOME", dir.file("config").c_str(), 1);
+        for (const auto& [name, value] : environment)
+            setenv(name.c_str(), value.c_str(), 1);
         if (!freopen(output.c_str(), "w", stdout) || !freopen(errors.c_str(), "w", stderr))
             _exit(99);
         execl("/proc/self/exe", "test_shell", "--gtest_filter=EntryPointChild.RunsTheApplication", nullptr);
@@ -120,6 +124,52 @@ TEST(EntryPoint, AFailureThatEscapesTheLoopIsPrintedAndAborts)
     ASSERT_NE(std::string::npos, head) << r.output;
     EXPECT_NE(std::string::npos, r.output.find("tests/shell/EntryPointTest.cpp at line ", head)) << r.output;
     EXPECT_NE(std::string::npos, r.output.find(":\n\tBroken while playing\n", head)) << r.output;
+}
+
+struct DriverCase {
+    const char* driver;
+    const char* requested; // SDL_VIDEODRIVER, null when unset
+    bool noDisplay;
+};
+
+std::ostream& operator<<(std::ostream& out, const DriverCase& c)
+{
+    return out << '"' << c.driver << "\" with SDL_VIDEODRIVER " << (c.requested ? c.requested : "unset");
+}
+
+class VideoDriver : public ::testing::TestWithParam<DriverCase> {};
+
+TEST_P(VideoDriver, ShowsNothingUnlessAskedFor)
+{
+    const DriverCase& c = GetParam();
+    EXPECT_EQ(c.noDisplay, Game::HasNoDisplay(c.driver, c.requested)) << c;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, VideoDriver,
+    ::testing::Values(
+        // What SDL falls back to without DISPLAY or WAYLAND_DISPLAY.
+        DriverCase{"offscreen", nullptr, true}, DriverCase{"dummy", nullptr, true},
+        DriverCase{"offscreen", "", true},
+        // Asked for something else, or for a name that only begins alike.
+        DriverCase{"offscreen", "x11", true}, DriverCase{"dummy", "dummy2", true},
+        DriverCase{"dummy", "offscreen", true},
+        // Asked for, alone, in a list or in other case.
+        DriverCase{"offscreen", "offscreen", false}, DriverCase{"dummy", "dummy", false},
+        DriverCase{"offscreen", "OffScreen", false}, DriverCase{"DUMMY", "dummy", false},
+        DriverCase{"offscreen", "wayland,offscreen", false},
+        // Drivers that show a window or a screen.
+        DriverCase{"x11", nullptr, false}, DriverCase{"wayland", nullptr, false},
+        DriverCase{"KMSDRM", nullptr, false}, DriverCase{"x11", "offscreen", false},
+        // SDL named no driver: nothing to tell.
+        DriverCase{"", nullptr, false}));
+
+TEST(EntryPoint, AnOffscreenDriverAskedForStartsTheApplication)
+{
+    const ChildResult r = runChild("quits", installed(), {{"SDL_VIDEODRIVER", "offscreen"}});
+    ASSERT_TRUE(WIFEXITED(r.waitStatus)) << r.errors;
+    EXPECT_EQ("0", r.returned) << r.errors;
+    EXPECT_EQ(std::string::npos, r.errors.find("no display")) << r.errors;
 }
 
 } // namespace

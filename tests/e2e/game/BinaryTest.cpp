@@ -1,7 +1,8 @@
 // The vortelia executable as a player starts it: it shows the start screen
 // (a picture, not a black window) and ends with status 0 however the player
 // quits: the start screen's Quit, Super+Q, Ctrl+Q (held or typed at once) or
-// SIGTERM.
+// SIGTERM. Started where there is no display, it says so and ends with 1
+// instead of running unseen.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -83,6 +84,20 @@ TEST(Binary, PlainQDoesNotQuit)
     game.WaitForPicture("start-screen", showsStartScreen, 60s);
     display.Keys({"q"});
     EXPECT_FALSE(game.WaitForExit(2s)) << "a plain q quit the game";
+}
+
+TEST(Binary, WithoutADisplayItSaysSoAndExitsWithOne)
+{
+    // As from a console or over ssh: SDL would fall back to a video driver
+    // that draws into memory, and the game would run unseen until killed.
+    E2E::GameRun game({false, "", "", "game", true});
+    const std::optional<int> status = game.WaitForExit(30s);
+    ASSERT_TRUE(status) << "still running without a display:\n" << game.Output();
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1) << E2E::DescribeStatus(*status) << "\n"
+                                                                    << game.Output();
+    EXPECT_NE(std::string::npos, game.ErrorOutput().find("there is no display to open a window on"))
+        << game.Output();
+    EXPECT_EQ(std::string::npos, game.Output().find("terminated with an exception")) << game.Output();
 }
 
 } // namespace

@@ -1,9 +1,12 @@
 // Settings changed in the start screen's pages are there the next time the
 // game starts with the same config directory: the difficulty, a control
-// bound to another key and the video mode.
+// bound to another key and the video mode. A stored video mode larger than
+// the screen opens at the screen's size instead, and that size is kept.
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 
 #include "harness/GameRun.h"
 
@@ -92,6 +95,33 @@ TEST(Settings, DifficultyControlAndVideoModeSurviveARestart)
     EXPECT_EQ(mode, s.at("video"));
     EXPECT_EQ("3,106,0", s.at("rollplus"));
     EXPECT_NEAR(difficulty, Number(s, "difficulty"), 0.0001);
+}
+
+TEST(Settings, AStoredSizeLargerThanTheScreenOpensTheScreensSizeAndIsKept)
+{
+    // Preferences from a larger screen, or edited by hand; the X server's
+    // screen is 800 by 600.
+    E2E::XServer display;
+    const std::string config = E2E::ArtefactDirectory() + "/config";
+    std::filesystem::remove_all(config);
+    std::filesystem::create_directories(config + "/vortelia");
+    const std::string preferences = config + "/vortelia/preferences";
+    std::ofstream(preferences) << "int display_width 4000\nint display_height 3000\n";
+
+    E2E::GameRun game(display, {true, config, "", "game"});
+    const E2E::XwdImage start = game.WaitForPicture("start-screen", E2E::ShowsStartScreen, 60s);
+    EXPECT_EQ(800u, start.width());
+    EXPECT_EQ(600u, start.height());
+    const State s = game.Query();
+    ASSERT_FALSE(s.empty());
+    EXPECT_EQ("800x600", s.at("video"));
+    game.process().WriteLine("quit");
+    ASSERT_TRUE(game.WaitForExit(20s));
+
+    std::stringstream saved;
+    saved << std::ifstream(preferences).rdbuf();
+    EXPECT_NE(std::string::npos, saved.str().find("int display_width 800\n")) << saved.str();
+    EXPECT_NE(std::string::npos, saved.str().find("int display_height 600\n")) << saved.str();
 }
 
 } // namespace

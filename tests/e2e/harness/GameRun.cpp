@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 #include <thread>
 
 namespace E2E {
@@ -46,7 +47,11 @@ double Number(const State& state, const std::string& key)
     return found == state.end() ? -1 : std::atof(found->second.c_str());
 }
 
-GameRun::GameRun(XServer& display, const Options& options) : x(display), name(options.name)
+GameRun::GameRun(XServer& display, const Options& options) : GameRun(&display, options) {}
+
+GameRun::GameRun(const Options& options) : GameRun(nullptr, options) {}
+
+GameRun::GameRun(XServer* display, const Options& options) : x(display), name(options.name)
 {
     const std::string dir = ArtefactDirectory();
     config = options.configHome;
@@ -61,7 +66,7 @@ GameRun::GameRun(XServer& display, const Options& options) : x(display), name(op
         errorFile = dir + "/" + name + "-errors.txt";
         std::filesystem::remove(errorFile);
     }
-    Environment environment = x.DisplayEnvironment();
+    Environment environment = x ? x->DisplayEnvironment() : Environment{};
     environment["XDG_CONFIG_HOME"] = config;
     environment["LIBGL_ALWAYS_SOFTWARE"] = "1";
     if (!options.resources.empty())
@@ -76,6 +81,8 @@ GameRun::GameRun(XServer& display, const Options& options) : x(display), name(op
 #endif
     Process::Options processOptions;
     processOptions.environment = environment;
+    if (!x)
+        processOptions.removed = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"};
     processOptions.outputFile = outputFile;
     processOptions.errorFile = errorFile;
     processOptions.lineChannel = options.probe;
@@ -90,6 +97,13 @@ GameRun::~GameRun()
         if (!game->Wait(std::chrono::seconds(10)))
             game->Signal(SIGKILL);
     }
+}
+
+XServer& GameRun::display()
+{
+    if (!x)
+        throw std::logic_error(name + " runs without a display");
+    return *x;
 }
 
 State GameRun::Query()
@@ -135,9 +149,10 @@ XwdImage GameRun::Picture(const std::string& label)
 {
     const std::string dir = ArtefactDirectory();
     const std::string raw = dir + "/" + name + "-" + label + ".xwd";
-    if (!x.Screenshot(raw))
-        throw std::runtime_error("xwd could not photograph " + x.Display());
-    const XServer::Geometry g = x.GameWindow();
+    XServer& screen = display();
+    if (!screen.Screenshot(raw))
+        throw std::runtime_error("xwd could not photograph " + screen.Display());
+    const XServer::Geometry g = screen.GameWindow();
     XwdImage picture = XwdImage::Load(raw).Crop(unsigned(std::max(g.x, 0)), unsigned(std::max(g.y, 0)), g.width, g.height);
     picture.SavePng(dir + "/" + name + "-" + label + ".png");
     std::filesystem::remove(raw);

@@ -41,12 +41,16 @@ public:
     };
 
     GameRun(XServer& display, const Options& options);
+    // The game as started from a console or over ssh: neither DISPLAY nor
+    // WAYLAND_DISPLAY reaches it, nor a choice of SDL_VIDEODRIVER. Such a
+    // run has no display to type into or photograph.
+    explicit GameRun(const Options& options);
     ~GameRun();
     GameRun(const GameRun&) = delete;
     GameRun& operator=(const GameRun&) = delete;
 
     Process& process() { return *game; }
-    XServer& display() { return x; }
+    XServer& display();
     const std::string& configHome() const { return config; }
 
     // The probe's state now (empty when it does not answer in time).
@@ -71,7 +75,10 @@ public:
     std::optional<int> WaitForExit(std::chrono::milliseconds timeout = std::chrono::seconds(20));
 
 private:
-    XServer& x;
+    GameRun(XServer* display, const Options& options);
+
+    // Null for a run without a display.
+    XServer* x;
     std::string name;
     std::string config;
     std::string outputFile;

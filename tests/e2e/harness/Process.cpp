@@ -1,5 +1,6 @@
 #include "harness/Process.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -42,7 +43,9 @@ Process::Process(const std::vector<std::string>& argv, const Options& options)
     for (char** e = environ; *e; ++e) {
         const std::string entry = *e;
         const std::string name = entry.substr(0, entry.find('='));
-        if (!options.environment.count(name))
+        const bool isRemoved =
+            std::find(options.removed.begin(), options.removed.end(), name) != options.removed.end();
+        if (!options.environment.count(name) && !isRemoved)
             envStrings.push_back(entry);
     }
     for (const auto& [name, value] : options.environment)

@@ -20,6 +20,8 @@ public:
     struct Options {
         // Added to (or replacing in) this process's environment.
         Environment environment;
+        // Left out of what the child inherits from this process's environment.
+        std::vector<std::string> removed;
         // Standard output and error go here (appended); /dev/null when empty.
         std::string outputFile;
         // Standard error goes here instead (appended), when given.
