@@ -36,6 +36,19 @@ unsigned sequenceOf(const unsigned char* packet)
     return (unsigned(packet[0]) << 24) | (unsigned(packet[1]) << 16) | (unsigned(packet[2]) << 8) | unsigned(packet[3]);
 }
 
+// Whether a is the better candidate line to give up for a new one than b: a
+// free entry first, then a lone number (a guess; a live line goes on within
+// a frame), the oldest first, and only then the line continued longest ago.
+bool givesWayTo(const Controller::CandidateLine& a, const Controller::CandidateLine& b)
+{
+    if (a.used != b.used)
+        return !a.used;
+    const bool aLone = a.first == a.newest, bLone = b.first == b.newest;
+    if (aLone != bLone)
+        return aLone;
+    return aLone ? a.begunAt < b.begunAt : a.continuedAt < b.continuedAt;
+}
+
 unsigned callSize(const Controller::MessageCall& call, unsigned sequence)
 {
     return VarintSize(sequence) + VarintSize(call.actor) + VarintSize(call.function) + VarintSize(call.length) +
@@ -339,20 +352,18 @@ Controller::Admission Controller::admit(Peer& peer, unsigned sequence)
     const std::uint64_t now = clock();
     CandidateLine* replaced = nullptr;
     for (CandidateLine& candidate : peer.candidates) {
-        if (!candidate.used) {
-            if (!replaced || replaced->used)
-                replaced = &candidate;
-            continue;
+        if (candidate.used) {
+            if (before(candidate.newest, sequence) && sequence - candidate.newest <= ContinuationWindow) {
+                candidate.newest = sequence;
+                candidate.continuedAt = now;
+                return now - candidate.begunAt >= NewLineDelayMilliseconds ? Admission::TakeNewLine
+                                                                           : Admission::Refuse;
+            }
+            // A copy of a packet the candidate holds already.
+            if (!before(sequence, candidate.first) && !before(candidate.newest, sequence))
+                return Admission::Refuse;
         }
-        if (before(candidate.newest, sequence) && sequence - candidate.newest <= ContinuationWindow) {
-            candidate.newest = sequence;
-            candidate.continuedAt = now;
-            return now - candidate.begunAt >= NewLineDelayMilliseconds ? Admission::TakeNewLine : Admission::Refuse;
-        }
-        // A copy of a packet the candidate holds already.
-        if (!before(sequence, candidate.first) && !before(candidate.newest, sequence))
-            return Admission::Refuse;
-        if (!replaced || (replaced->used && candidate.continuedAt < replaced->continuedAt))
+        if (!replaced || givesWayTo(candidate, *replaced))
             replaced = &candidate;
     }
     *replaced = CandidateLine{true, sequence, sequence, now, now};

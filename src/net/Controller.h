@@ -117,9 +117,10 @@ public:
     // silent, before it is believed: several frames of a live sender, far
     // less than the time-out, which a real line after a long loss must beat.
     static constexpr unsigned NewLineDelayMilliseconds = 100;
-    // Candidate lines held per peer; when all are in use the one continued
-    // longest ago gives way, so a live line outlasts lone forged guesses.
-    static constexpr unsigned CandidateLines = 16;
+    // Candidate lines held per peer; when all are in use a lone number gives
+    // way before a line that has gone on, so a live line outlasts a flood of
+    // forged guesses.
+    static constexpr unsigned CandidateLines = 32;
 
     struct MessageCall {
         unsigned sequence;

@@ -1257,3 +1257,20 @@ TEST(Controller, AForgedRunThatTookOverWhileThePlayerWasSilentGivesWayToIt)
     testing::internal::GetCapturedStdout();
     EXPECT_TRUE(forgedLineTaken) << "the forged run was never taken, so this shows nothing";
 }
+
+TEST(Controller, AResumedLineIsBelievedThroughAFloodOfGuesses)
+{
+    // While the player's packets are lost, and after, 24 forged numbers a
+    // frame, none continuing another: the line the player resumes must not
+    // be crowded out of the candidates by them.
+    Match m;
+    m.up.rules = all(50, 149, Fate::Drop);
+    unsigned guesses = 0;
+    honestGameBeside(m, 400, [&](unsigned f) {
+        if (f < 50)
+            return;
+        const unsigned newest = newestTaken(m, false);
+        for (unsigned i = 0; i < 24; ++i, ++guesses)
+            m.serverNet.deliver(0, header(newest - 20 - 9 * (guesses % 100), 0));
+    });
+}
