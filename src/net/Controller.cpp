@@ -266,9 +266,7 @@ bool Controller::takePacket(unsigned char* data, unsigned length, void* handle, 
     Admission admission = Admission::Refuse;
     if (length < headerSize)
         unreadableNotes.Print("-- Dropped a packet that could not be read: too short for its header\n");
-    else if (sequenceOf(data) == 0)
-        admission = Admission::Refuse;
-    else
+    else if (sequenceOf(data) != 0)
         admission = fresh ? Admission::Take : admit(*peer, sequenceOf(data));
     if (admission == Admission::Refuse) {
         if (fresh && !peer)
@@ -398,12 +396,10 @@ void Controller::readPacket(ReadDataStream& stream, Peer& peer, bool& carriedOut
 
     unsigned acknowledgement;
     stream.Read(acknowledgement);
-    if (late)
-        acknowledgement = 0;
     // Taken only when it lies between the last one taken and the last packet
     // sent: a garbled or forged acknowledgement must not make the peer look
     // silent.
-    if (acknowledgement != 0 &&
+    if (!late && acknowledgement != 0 &&
         acknowledgement - peer.acknowledgedSequence <= peer.outgoingSequence - peer.acknowledgedSequence) {
         peer.acknowledgedSequence = acknowledgement;
         peer.answered = true;
