@@ -40,8 +40,7 @@ TEST(BrokenContent, AMapWithAMissingPictureSaysSoAndAKeyReturnsToTheStartScreen)
     const std::string failedStep = box->at("step");
     // The box is drawn at the top centre, over the load screen, and grows
     // down with the failure's lines.
-    const E2E::XwdImage picture = game.Picture("error-box");
-    EXPECT_GT(E2E::LitPixels(picture, 170, 26, 470, 122), 1000u);
+    const E2E::XwdImage picture = game.WaitForPicture("error-box", E2E::ShowsErrorBoxOverLoadScreen, 10s);
     EXPECT_GT(E2E::LitPixels(picture, 20, 122, 620, 180), 500u);
 
     // Loading has stopped: the step that failed stays current.

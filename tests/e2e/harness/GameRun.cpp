@@ -222,4 +222,9 @@ unsigned LitPixels(const XwdImage& picture, unsigned x0, unsigned y0, unsigned x
     return picture.Count(x0, y0, x1, y1, [](const Rgb& p) { return p.r + p.g + p.b > 60; });
 }
 
+bool ShowsErrorBoxOverLoadScreen(const XwdImage& picture)
+{
+    return LitPixels(picture, 170, 26, 470, 122) > 1000;
+}
+
 } // namespace E2E

@@ -100,5 +100,9 @@ bool ShowsStartScreen(const XwdImage& picture);
 // Pixels brighter than near-black.
 unsigned LitPixels(const XwdImage& picture, unsigned x0 = 0, unsigned y0 = 0, unsigned x1 = WindowWidth,
                    unsigned y1 = WindowHeight);
+// The error box drawn at the top centre over the black of the load screen.
+// A box raised while a pass updates is drawn by the next pass, after the
+// state that reports it, so a test waits for this picture.
+bool ShowsErrorBoxOverLoadScreen(const XwdImage& picture);
 
 } // namespace E2E

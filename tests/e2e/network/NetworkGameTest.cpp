@@ -141,9 +141,8 @@ TEST_F(Network, AClientWithoutTheMapSaysSoAndAKeyReturnsToTheStartScreen)
     ASSERT_TRUE(box);
     EXPECT_EQ("Don't_have_map", box->at("title"));
     EXPECT_EQ("1", box->at("world"));
-    const E2E::XwdImage picture = client.game.Picture("dont-have-map");
     // The box is drawn at the top centre over the load screen.
-    EXPECT_GT(E2E::LitPixels(picture, 170, 26, 470, 122), 1000u);
+    client.game.WaitForPicture("dont-have-map", E2E::ShowsErrorBoxOverLoadScreen, 10s);
 
     client.display.Keys({"x"});
     ASSERT_TRUE(client.game.WaitFor(
