@@ -49,9 +49,9 @@
 //   candidate. Only a new sender on the server starts from whatever number
 //   its first packet has. Packet numbers skip 0, which an acknowledgement
 //   uses for "nothing received".
-// - A packet of the believed line that comes after a newer one (up to
-//   ContinuationWindow behind the newest taken, or a copy of the newest) has
-//   only its calls read: for a peer's copies and stragglers that carries out
+// - A packet of the believed line that comes after a newer one (a copy of
+//   the newest taken, or fewer than ContinuationWindow behind it) has only
+//   its calls read: for a peer's copies and stragglers that carries out
 //   nothing, since every call they carry a newer packet carried too, but a
 //   forged packet that took a number first cannot take with it the calls of
 //   the peer's packets it overtook. Its acknowledgement and variables are
